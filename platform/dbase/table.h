@@ -1,0 +1,167 @@
+// A table object: a cursor over one open dBase file set (.dbf, its .DBT memos and its production .MDX).
+// It has an active index tag, a filter (text and switch), an optional master link, a state (browse,
+// edit, insert), key search, navigation, field text values, post, cancel and delete.
+// Several table objects of one process may open the same file: they share one open file set, each
+// keeps its own position, index, filter and state, and a row posted through one is seen at once by
+// the others, whose observers are told. Other processes are kept out by an exclusive lock.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error.h"
+#include "field.h"
+
+namespace dbase {
+
+class FileSet;
+class Table;
+
+enum class TableState { Inactive, Browse, Edit, Insert, SetKey };
+
+enum class Change {
+    Opened,
+    Closed,
+    Row,     // the current row moved
+    State,   // the state changed
+    Data,    // rows of the table changed (through this or another table object), or the view
+             // changed (index, filter, master): a grid must read again
+};
+
+class TableObserver {
+public:
+    virtual ~TableObserver() = default;
+    virtual void tableChanged(Table& table, Change change) = 0;
+};
+
+class Table {
+public:
+    Table();
+    ~Table();
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+    // Where the table lives. The file name may be given with its directory, as the program does
+    // ("data_dir" followed by the file name); a relative one is taken in the database directory.
+    // File names compare without regard to case: "adresses.dbf" opens "Adresses.DBF".
+    void setDatabaseName(std::string dir);
+    void setTableName(std::string name);
+    const std::string& databaseName() const { return databaseName_; }
+    const std::string& tableName() const { return tableName_; }
+    std::string resolvedPath() const;
+
+    // Opening: the production index opens with the table when the header says it has one. An index
+    // found out of step with its table is rebuilt here. Opening twice is a no-op.
+    void open();
+    void close();  // a pending edit or insert is cancelled
+    bool isOpen() const;
+
+    // Active index by tag name (case-insensitive); "" for the physical order.
+    void setIndexName(std::string_view tag);
+    const std::string& indexName() const { return indexName_; }
+    std::vector<std::string> tagNames() const;
+
+    // Filter: the text is kept as given; it is compiled when filtering is switched on (and on a new text
+    // while on). A text that does not parse throws Error(Parse) and the filter is not applied.
+    void setFilter(std::string_view text);
+    const std::string& filter() const { return filterText_; }
+    void setFiltered(bool on);
+    bool filtered() const { return filtered_; }
+
+    // Master link: only rows whose `field` equals the master's current `masterField` are shown, and the
+    // view follows every move of the master. nullptr removes the link.
+    void setMasterLink(Table* master, std::string field = "NUMDESTI", std::string masterField = "NUMDESTI");
+    Table* master() const { return master_; }
+
+    // Navigation over the visible rows (live, passing the filter and the master link, in index order).
+    void first();
+    void last();
+    void next();
+    void prior();
+    bool bof() const { return bof_; }
+    bool eof() const { return eof_; }
+    bool isEmpty();  // no visible row
+    void refresh();  // reads the current row again
+    // Record number of the current row (0 when none).
+    uint32_t recNo() const { return recno_; }
+    // Makes record `recno` current when it is visible; returns whether it is.
+    bool gotoRecord(uint32_t recno);
+    // Number of visible rows (counts them: linear in the table size when filtered).
+    uint32_t visibleCount();
+    // All the visible rows' record numbers in order (for grids), without moving.
+    std::vector<uint32_t> visibleRecords();
+
+    // Key search on the active tag: setKey() enters the key mode, setValue() on the key field then
+    // sets the key, gotoKey() looks it up exactly (true when found; on failure nothing moves) and
+    // gotoNearest() goes to the first row whose key is equal or greater (past the end when none).
+    void setKey();
+    bool gotoKey();
+    void gotoNearest();
+    // Shortcuts for one-field keys.
+    bool findKey(std::string_view value);
+    void findNearest(std::string_view value);
+
+    // Editing. insert() starts a new blank row; edit() puts the current row in edit mode (setValue
+    // does it by itself in browse state); post() writes it (a failed post throws and leaves the row in
+    // edit or insert mode); cancel() drops the changes; remove() deletes the current row.
+    void insert();
+    void edit();
+    void post();
+    void cancel();
+    void remove();
+    TableState state() const { return state_; }
+    bool modified() const { return modified_; }
+
+    // Fields by position or name (case-insensitive). Values are UTF-8 texts: see field_value.h.
+    // Memo fields read and write their whole text.
+    int fieldCount() const;
+    const FieldDef& field(int index) const;
+    const std::vector<FieldDef>& fields() const;
+    int fieldIndex(std::string_view name) const;  // throws Error(Usage) naming the field when absent
+    bool hasField(std::string_view name) const;
+    std::string value(int index);
+    std::string value(std::string_view name) { return value(fieldIndex(name)); }
+    void setValue(int index, std::string_view text);
+    void setValue(std::string_view name, std::string_view text) { setValue(fieldIndex(name), text); }
+
+    // Observers are told of opening, closing, moves, state and data changes.
+    void addObserver(TableObserver* observer);
+    void removeObserver(TableObserver* observer);
+
+    // The shared file set (for batch moves and tools).
+    FileSet* fileSet() const { return files_.get(); }
+
+private:
+    friend class FileSet;
+    struct View;
+    void notify(Change change);
+    void onFileSetChanged();
+    void onMasterMoved();
+    void requireOpen(const char* what) const;
+
+    std::string databaseName_;
+    std::string tableName_;
+    std::string indexName_;
+    std::string filterText_;
+    bool filtered_ = false;
+    Table* master_ = nullptr;
+    std::string linkField_, masterField_;
+    std::vector<Table*> details_;
+    std::vector<TableObserver*> observers_;
+
+    std::shared_ptr<FileSet> files_;
+    std::unique_ptr<View> view_;
+    TableState state_ = TableState::Inactive;
+    bool modified_ = false;
+    bool bof_ = true, eof_ = true;
+    uint32_t recno_ = 0;
+    std::string buffer_;                            // raw record being shown or edited
+    std::vector<std::optional<std::string>> memos_;  // memo texts changed in the edit buffer
+    std::string keyBuffer_;
+};
+
+}  // namespace dbase
