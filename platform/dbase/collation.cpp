@@ -1,1 +1,161 @@
-// placeholder until written
+// French dictionary order over Windows-1252 bytes. Each byte has a first-level weight: controls, then the
+// blank, then punctuation and symbols in code order, then digits, then the letters A to Z with their
+// accented and lower-case forms folded onto them. Æ, Œ and ß count as two letters (AE, OE, SS), as in a
+// dictionary. Ties at the first level are broken by the raw bytes.
+#include "collation.h"
+
+#include <array>
+#include <cstdint>
+
+namespace dbase {
+
+namespace {
+
+struct Weights {
+    std::array<uint8_t, 256> first{};  // first-level weight
+    std::array<uint8_t, 256> second{};  // second weight of a two-letter byte, 0 for the others
+};
+
+constexpr uint8_t kLetterBase = 0xA0;  // weight of 'A'; letters take 0xA0..0xB9, Þ 0xBA
+constexpr uint8_t letter(char c) { return uint8_t(kLetterBase + (c - 'A')); }
+
+char foldLetter(unsigned char b) {
+    if (b >= 'A' && b <= 'Z') return char(b);
+    if (b >= 'a' && b <= 'z') return char(b - 'a' + 'A');
+    switch (b) {
+        case 0xC0: case 0xC1: case 0xC2: case 0xC3: case 0xC4: case 0xC5:
+        case 0xE0: case 0xE1: case 0xE2: case 0xE3: case 0xE4: case 0xE5: case 0xAA:
+            return 'A';
+        case 0xC7: case 0xE7: return 'C';
+        case 0xD0: case 0xF0: return 'D';
+        case 0xC8: case 0xC9: case 0xCA: case 0xCB:
+        case 0xE8: case 0xE9: case 0xEA: case 0xEB:
+            return 'E';
+        case 0x83: return 'F';  // ƒ
+        case 0xCC: case 0xCD: case 0xCE: case 0xCF:
+        case 0xEC: case 0xED: case 0xEE: case 0xEF:
+            return 'I';
+        case 0xD1: case 0xF1: return 'N';
+        case 0xD2: case 0xD3: case 0xD4: case 0xD5: case 0xD6: case 0xD8:
+        case 0xF2: case 0xF3: case 0xF4: case 0xF5: case 0xF6: case 0xF8: case 0xBA:
+            return 'O';
+        case 0x8A: case 0x9A: return 'S';  // Š š
+        case 0xD9: case 0xDA: case 0xDB: case 0xDC:
+        case 0xF9: case 0xFA: case 0xFB: case 0xFC:
+            return 'U';
+        case 0xDD: case 0xFD: case 0xFF: case 0x9F: return 'Y';
+        case 0x8E: case 0x9E: return 'Z';  // Ž ž
+        default: return 0;
+    }
+}
+
+Weights makeWeights() {
+    Weights w;
+    uint8_t next = 0;
+    for (int b = 0; b < 0x20; ++b) w.first[b] = next++;
+    w.first[' '] = next++;
+    // Punctuation and symbols, in code order, before the digits.
+    for (int b = 0x21; b < 256; ++b) {
+        bool digit = b >= '0' && b <= '9';
+        bool two = b == 0xC6 || b == 0xE6 || b == 0x8C || b == 0x9C || b == 0xDF;
+        if (digit || two || foldLetter(uint8_t(b)) || b == 0xDE || b == 0xFE || b == 0xB2 || b == 0xB3 ||
+            b == 0xB9)
+            continue;
+        w.first[b] = next++;
+    }
+    // Digits, superscripts folded onto them.
+    for (int d = 0; d < 10; ++d) w.first['0' + d] = uint8_t(next + d);
+    w.first[0xB9] = uint8_t(next + 1);
+    w.first[0xB2] = uint8_t(next + 2);
+    w.first[0xB3] = uint8_t(next + 3);
+    for (int b = 0; b < 256; ++b)
+        if (char l = foldLetter(uint8_t(b))) w.first[b] = letter(l);
+    w.first[0xDE] = w.first[0xFE] = uint8_t(letter('Z') + 1);  // Þ þ after Z
+    auto pair = [&](int b, char a, char c) {
+        w.first[b] = letter(a);
+        w.second[b] = letter(c);
+    };
+    pair(0xC6, 'A', 'E');
+    pair(0xE6, 'A', 'E');
+    pair(0x8C, 'O', 'E');
+    pair(0x9C, 'O', 'E');
+    pair(0xDF, 'S', 'S');
+    return w;
+}
+
+const Weights& weights() {
+    static const Weights w = makeWeights();
+    return w;
+}
+
+std::string_view trimBlanks(std::string_view s) {
+    size_t n = s.size();
+    while (n > 0 && s[n - 1] == ' ') --n;
+    return s.substr(0, n);
+}
+
+// Walks the first-level weights of a text, expanding two-letter bytes.
+class WeightStream {
+public:
+    explicit WeightStream(std::string_view s) : s_(s), w_(weights()) {}
+    bool done() const { return pending_ == 0 && i_ >= s_.size(); }
+    uint8_t next() {
+        if (pending_) {
+            uint8_t p = pending_;
+            pending_ = 0;
+            return p;
+        }
+        auto b = static_cast<unsigned char>(s_[i_++]);
+        pending_ = w_.second[b];
+        return w_.first[b];
+    }
+
+private:
+    std::string_view s_;
+    const Weights& w_;
+    size_t i_ = 0;
+    uint8_t pending_ = 0;
+};
+
+}  // namespace
+
+int compareFolded(std::string_view a, std::string_view b) {
+    a = trimBlanks(a);
+    b = trimBlanks(b);
+    const Weights& w = weights();
+    // Fast path while neither side needs expanding.
+    size_t i = 0, n = a.size() < b.size() ? a.size() : b.size();
+    for (; i < n; ++i) {
+        auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (w.second[x] || w.second[y]) break;
+        if (w.first[x] != w.first[y]) return w.first[x] < w.first[y] ? -1 : 1;
+    }
+    if (i == n) return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    WeightStream sa(a.substr(i)), sb(b.substr(i));
+    while (!sa.done() && !sb.done()) {
+        uint8_t x = sa.next(), y = sb.next();
+        if (x != y) return x < y ? -1 : 1;
+    }
+    if (sa.done() && sb.done()) return 0;
+    return sa.done() ? -1 : 1;
+}
+
+int compareKeys(std::string_view a, std::string_view b) {
+    if (int c = compareFolded(a, b)) return c;
+    a = trimBlanks(a);
+    b = trimBlanks(b);
+    int c = a.compare(b);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+bool hasFoldedPrefix(std::string_view key, std::string_view prefix) {
+    prefix = trimBlanks(prefix);
+    WeightStream sk(key), sp(prefix);
+    while (!sp.done()) {
+        if (sk.done()) return false;
+        if (sk.next() != sp.next()) return false;
+    }
+    return true;
+}
+
+}  // namespace dbase

@@ -47,6 +47,11 @@ public:
     bool outOfStep() const;
     std::optional<uint32_t> recordCountAtFlush() const;
 
+    // Writes the out-of-step mark to the file before a change of the table reaches the disk, so that a
+    // process killed between the table's write and the index's is caught at the next open. Cheap when the
+    // mark is already there. insert() and remove() call it too.
+    void beginChange();
+
     // Adds or removes the entry (key, recno) of a tag. Keys have the tag's key length.
     void insert(int tag, std::string_view key, uint32_t recno);
     void remove(int tag, std::string_view key, uint32_t recno);

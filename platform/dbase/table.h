@@ -64,6 +64,8 @@ public:
     void setIndexName(std::string_view tag);
     const std::string& indexName() const { return indexName_; }
     std::vector<std::string> tagNames() const;
+    // Position of the active tag's key field (-1 in physical order).
+    int indexField() const;
 
     // Filter: the text is kept as given; it is compiled when filtering is switched on (and on a new text
     // while on). A text that does not parse throws Error(Parse) and the filter is not applied.
@@ -132,16 +134,38 @@ public:
     void addObserver(TableObserver* observer);
     void removeObserver(TableObserver* observer);
 
+    // Read-only opening, for tools that look at other programs' tables: no lock beyond a shared one, and
+    // every change refused. Takes effect at the next open.
+    void setReadOnly(bool on) { readOnly_ = on; }
+    bool readOnly() const { return readOnly_; }
+
+    // Writes the index pages kept in memory (closing does it too).
+    void flush();
+
     // The shared file set (for batch moves and tools).
     FileSet* fileSet() const { return files_.get(); }
 
 private:
     friend class FileSet;
     struct View;
+    struct Scanner;
     void notify(Change change);
     void onFileSetChanged();
     void onMasterMoved();
-    void requireOpen(const char* what) const;
+    void requireOpen() const;
+    void checkBrowseMode();
+    void bindView();
+    void updateLink();
+    bool visible(const char* record) const;
+    bool linkMatches(const char* record) const;
+    void setCurrent(uint32_t recno);
+    void clearCurrent();
+    void moveAfterLoss(const std::string& oldKey, uint32_t oldRecno);
+    std::string probeFor(std::string_view text) const;
+    bool seekKey(std::string_view text, bool exact);
+    void compileFilter();
+    Scanner& scanner();
+    bool atCurrent(Scanner& s);
 
     std::string databaseName_;
     std::string tableName_;
@@ -159,9 +183,10 @@ private:
     bool modified_ = false;
     bool bof_ = true, eof_ = true;
     uint32_t recno_ = 0;
-    std::string buffer_;                            // raw record being shown or edited
-    std::vector<std::optional<std::string>> memos_;  // memo texts changed in the edit buffer
-    std::string keyBuffer_;
+    bool readOnly_ = false;
+    std::string buffer_;                               // raw record being shown or edited
+    std::vector<std::optional<std::string>> pending_;  // texts set in edit or insert mode, applied at post
+    std::vector<std::optional<std::string>> keyValues_;  // texts set in key mode
 };
 
 }  // namespace dbase

@@ -1,0 +1,103 @@
+// One open dBase file set: the .dbf, its .DBT memos and its production .MDX, shared by every table
+// object of the process that opens the same file. It owns the exclusive lock, keeps the tags' keys in
+// step with the rows, and tells the table objects attached to it when rows change.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dbf_file.h"
+#include "mdx_file.h"
+#include "memo_file.h"
+
+namespace dbase {
+
+class Table;
+
+// How a tag finds its key in a record.
+struct TagBinding {
+    TagDef def;
+    int field = -1;  // index of the key field
+};
+
+class FileSet {
+public:
+    // The file set of `path` (an existing .dbf), opened now or shared with table objects that already
+    // hold it. An index found out of step with its table is rebuilt (exclusive mode only).
+    static std::shared_ptr<FileSet> acquire(const std::string& path, OpenMode mode);
+
+    ~FileSet();
+    FileSet(const FileSet&) = delete;
+    FileSet& operator=(const FileSet&) = delete;
+
+    const std::string& path() const { return path_; }
+    OpenMode mode() const { return mode_; }
+    DbfFile& dbf() { return *dbf_; }
+    MemoFile* memo() { return memo_.get(); }
+    MdxFile* mdx() { return mdx_.get(); }
+    const std::vector<FieldDef>& fields() const { return dbf_->fields(); }
+    const std::vector<TagBinding>& tags() const { return tags_; }
+    int tagIndex(std::string_view name) const;  // -1 when absent
+    // Whether the index was found out of step at open (and rebuilt when writable).
+    bool indexWasRebuilt() const { return rebuilt_; }
+
+    // Key of a tag for a raw record.
+    std::string keyOf(int tag, const char* record) const;
+
+    // Raw record `recno` (valid until the next call on the file set).
+    const char* record(uint32_t recno) { return dbf_->record(recno); }
+    uint32_t recordCount() const { return dbf_->recordCount(); }
+    static bool isDeleted(const char* record) { return record[0] == '*'; }
+
+    // Text of the memo held by field `field` of a raw record (Windows-1252).
+    std::string readMemo(int field, const char* record);
+
+    // Writes a row: recno 0 appends a new one. `memos` holds, per field, the new text of a memo field
+    // (Windows-1252) when it changed. Checks the unique tags first (Error(KeyViolation)), then writes
+    // the memos, the record and the keys, in an order that a killed process cannot turn into a damaged
+    // table. Returns the record number. `origin` is not told of the change.
+    uint32_t writeRow(uint32_t recno, std::string record, const std::vector<std::optional<std::string>>& memos,
+                      Table* origin);
+    // Marks row `recno` deleted and removes its keys.
+    void deleteRow(uint32_t recno, Table* origin);
+
+    // Generation of the data: changes with every write, so that cursors know when to find their place
+    // again.
+    uint64_t generation() const { return generation_; }
+
+    // Writes the index pages kept in memory.
+    void flush();
+
+    void attach(Table* table);
+    void detach(Table* table);
+
+    // Rebuilds every tag from the rows.
+    void rebuildIndex();
+
+private:
+    FileSet() = default;
+    void open(const std::string& path, OpenMode mode);
+    void changed(Table* origin);
+
+    std::string path_;
+    OpenMode mode_ = OpenMode::Exclusive;
+    std::unique_ptr<DbfFile> dbf_;
+    std::unique_ptr<MemoFile> memo_;
+    std::unique_ptr<MdxFile> mdx_;
+    std::vector<TagBinding> tags_;
+    std::vector<Table*> tables_;
+    uint64_t generation_ = 0;
+    bool rebuilt_ = false;
+};
+
+// Finds `name` in `dir` without regard to case ("adresses.dbf" finds "Adresses.DBF"); returns the path
+// as found, or dir/name when there is none.
+std::string findFileNoCase(const std::string& dir, const std::string& name);
+// The companion of a table file with another extension (".mdx", ".dbt"), found without regard to case;
+// when absent, the name it gets (the extension in the case of the table's own).
+std::string companionFile(const std::string& dbfPath, const std::string& extension);
+
+}  // namespace dbase
