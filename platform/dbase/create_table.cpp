@@ -91,7 +91,10 @@ void createTable(const std::string& path, std::vector<FieldDef> fields, const st
     if (tags.size() > 47)
         throw Error(ErrorKind::BadValue, "Trop d'index pour la table " + inQuotes(path) + " (47 au plus)");
 
-    // The companions first, the table last: a table that exists always has what its header announces.
+    // The old table goes first and the new one comes last, its companions before it: a process killed
+    // half-way leaves no table rather than a table whose memos or index belong to another.
+    std::error_code ec;
+    fs::remove(findFileNoCase(fs::path(path).parent_path().string(), fs::path(path).filename().string()), ec);
     if (!tags.empty()) {
         std::string mdx = companionFile(path, ".mdx");
         auto index = MdxFile::create(mdx, fs::path(path).stem().string(), tags);
