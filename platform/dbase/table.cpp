@@ -701,6 +701,14 @@ std::string Table::value(int index) {
     return rawToText(f, fieldBytes(f, buffer_.data()));
 }
 
+std::string Table::valueAt(uint32_t recno, int index) {
+    const FieldDef& f = field(index);
+    if (recno == 0 || recno > files_->recordCount()) return {};
+    const char* rec = files_->record(recno);
+    if (f.type == FieldType::Memo) return cp1252ToUtf8(files_->readMemo(index, rec));
+    return rawToText(f, fieldBytes(f, rec));
+}
+
 void Table::setValue(int index, std::string_view text) {
     field(index);
     if (state_ == TableState::SetKey) {

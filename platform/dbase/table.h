@@ -129,6 +129,8 @@ public:
     std::string value(std::string_view name) { return value(fieldIndex(name)); }
     void setValue(int index, std::string_view text);
     void setValue(std::string_view name, std::string_view text) { setValue(fieldIndex(name), text); }
+    // The stored value of a field of any row, without moving (for grids). "" for a row out of range.
+    std::string valueAt(uint32_t recno, int index);
 
     // Observers are told of opening, closing, moves, state and data changes.
     void addObserver(TableObserver* observer);
