@@ -2,12 +2,12 @@
 // locks: they belong to the open file, so the system drops them when the process dies, however it dies.
 #include "file_io.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 namespace dbase::io {
 
@@ -18,26 +18,38 @@ void Fd::reset(int fd) {
 
 std::string describeErrno(int err) {
     switch (err) {
-        case ENOENT: return "fichier introuvable";
+        case ENOENT:
+            return "fichier introuvable";
         case EACCES:
-        case EPERM: return "accès refusé";
-        case EISDIR: return "c'est un répertoire";
-        case ENOSPC: return "disque plein";
-        case EDQUOT: return "quota disque dépassé";
-        case EROFS: return "système de fichiers en lecture seule";
-        case EIO: return "erreur d'entrée-sortie";
+        case EPERM:
+            return "accès refusé";
+        case EISDIR:
+            return "c'est un répertoire";
+        case ENOSPC:
+            return "disque plein";
+        case EDQUOT:
+            return "quota disque dépassé";
+        case EROFS:
+            return "système de fichiers en lecture seule";
+        case EIO:
+            return "erreur d'entrée-sortie";
         case EMFILE:
-        case ENFILE: return "trop de fichiers ouverts";
-        case ENAMETOOLONG: return "nom trop long";
-        case ENOTDIR: return "un élément du chemin n'est pas un répertoire";
-        case EFBIG: return "fichier trop grand";
-        default: return std::string("erreur système ") + std::to_string(err) + " (" + std::strerror(err) + ")";
+        case ENFILE:
+            return "trop de fichiers ouverts";
+        case ENAMETOOLONG:
+            return "nom trop long";
+        case ENOTDIR:
+            return "un élément du chemin n'est pas un répertoire";
+        case EFBIG:
+            return "fichier trop grand";
+        default:
+            return std::string("erreur système ") + std::to_string(err) + " (" + std::strerror(err) + ")";
     }
 }
 
 Error ioError(const std::string& path, const char* action, int err) {
-    return Error(ErrorKind::Io,
-                 std::string("Impossible ") + action + " le fichier « " + path + " » : " + describeErrno(err));
+    return Error(ErrorKind::Io, std::string("Impossible ") + action + " le fichier « " + path +
+                                    " » : " + describeErrno(err));
 }
 
 Error formatError(const std::string& path, const std::string& detail) {

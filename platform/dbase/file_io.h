@@ -12,7 +12,7 @@ namespace dbase::io {
 
 // A file descriptor closed when the object goes.
 class Fd {
-public:
+  public:
     Fd() = default;
     explicit Fd(int fd) : fd_(fd) {}
     ~Fd() { reset(); }
@@ -33,7 +33,7 @@ public:
     }
     void reset(int fd = -1);
 
-private:
+  private:
     int fd_ = -1;
 };
 
@@ -65,7 +65,9 @@ std::string describeErrno(int err);
 Error ioError(const std::string& path, const char* action, int err);
 Error formatError(const std::string& path, const std::string& detail);
 
-inline uint16_t get16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline uint16_t get16(const unsigned char* p) {
+    return uint16_t(p[0] | (p[1] << 8));
+}
 inline uint32_t get32(const unsigned char* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }

@@ -1,0 +1,86 @@
+// Mapped windows over a file, least recently used unmapped first. Writes go through pwrite() elsewhere;
+// Linux keeps shared mappings and the page cache coherent, so a mapped window sees them at once.
+#include "dbf_window.h"
+
+#include <sys/mman.h>
+#include <algorithm>
+#include <cerrno>
+#include <string>
+
+#include "file_io.h"
+
+namespace dbase {
+
+MappedWindows::MappedWindows(int fd, std::string path, uint64_t windowSize, size_t maxWindows,
+                             uint64_t overlap)
+    : fd_(fd), path_(std::move(path)), windowSize_(windowSize), overlap_(overlap), maxWindows_(maxWindows) {
+    windows_.reserve(maxWindows_);
+}
+
+MappedWindows::~MappedWindows() {
+    clear();
+}
+
+void MappedWindows::unmap(Window& w) {
+    if (w.base) ::munmap(w.base, w.length);
+    w.base = nullptr;
+    w.length = 0;
+}
+
+void MappedWindows::clear() {
+    for (auto& w : windows_) unmap(w);
+    windows_.clear();
+    current_ = 0;
+}
+
+MappedWindows::Window& MappedWindows::map(uint64_t start, uint64_t fileSize) {
+    uint64_t length = std::min(windowSize_ + overlap_, fileSize - start);
+    void* base = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_, off_t(start));
+    if (base == MAP_FAILED) throw io::ioError(path_, "de lire", errno);
+    Window w{start, length, static_cast<char*>(base), ++clock_};
+
+    // Reuse the slot of the same start (a window grown with the file), else a free slot, else the
+    // least recently used one.
+    size_t slot = windows_.size();
+    for (size_t i = 0; i < windows_.size(); ++i)
+        if (windows_[i].start == start) slot = i;
+    if (slot == windows_.size() && windows_.size() >= maxWindows_) {
+        slot = 0;
+        for (size_t i = 1; i < windows_.size(); ++i)
+            if (windows_[i].lastUse < windows_[slot].lastUse) slot = i;
+    }
+    if (slot == windows_.size()) {
+        windows_.push_back(w);
+    } else {
+        unmap(windows_[slot]);
+        windows_[slot] = w;
+    }
+    current_ = slot;
+    return windows_[slot];
+}
+
+const char* MappedWindows::at(uint64_t offset, size_t length, uint64_t fileSize) {
+    if (length > overlap_ || offset + length > fileSize)
+        throw io::formatError(path_, "lecture hors du fichier à la position " + std::to_string(offset));
+    uint64_t start = offset - offset % windowSize_;
+    uint64_t end = offset + length;
+    if (current_ < windows_.size()) {
+        Window& w = windows_[current_];
+        if (w.start == start && end <= w.start + w.length) {
+            w.lastUse = ++clock_;
+            return w.base + (offset - start);
+        }
+    }
+    for (size_t i = 0; i < windows_.size(); ++i) {
+        Window& w = windows_[i];
+        if (w.start == start && end <= w.start + w.length) {
+            w.lastUse = ++clock_;
+            current_ = i;
+            return w.base + (offset - start);
+        }
+    }
+    Window& w = map(start, fileSize);
+    return w.base + (offset - start);
+}
+
+}  // namespace dbase

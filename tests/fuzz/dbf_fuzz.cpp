@@ -1,0 +1,57 @@
+// Fuzz harness for the .dbf reader: arbitrary bytes opened as a table, read-only, every record read.
+// Whatever the bytes, opening gives a table or a dbase::Error, and reading stays inside the file.
+#include <unistd.h>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "dbf_file.h"
+#include "error.h"
+
+namespace {
+
+// One scratch file per process, rewritten for each input.
+const std::string& scratchPath() {
+    static const std::string path = [] {
+        char name[] = "/tmp/dbf_fuzz_XXXXXX";
+        int fd = mkstemp(name);
+        if (fd < 0) abort();
+        close(fd);
+        std::atexit([] { unlink(scratchPath().c_str()); });
+        return std::string(name);
+    }();
+    return path;
+}
+
+void writeInput(const std::string& path, const uint8_t* data, size_t size) {
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) abort();
+    if (size && fwrite(data, 1, size, f) != size) abort();
+    fclose(f);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string& path = scratchPath();
+    writeInput(path, data, size);
+    try {
+        auto dbf = dbase::DbfFile::open(path, dbase::OpenMode::ReadOnly);
+        // The count is bounded by the file size checked at open; the cap keeps each run short anyway.
+        uint32_t count = dbf->recordCount() < 100000 ? dbf->recordCount() : 100000;
+        unsigned sum = 0;
+        for (uint32_t i = 1; i <= count; ++i) {
+            const char* r = dbf->record(i);
+            for (const auto& f : dbf->fields()) sum += static_cast<unsigned char>(r[f.offset + f.length - 1]);
+        }
+        if (count) {
+            std::string copy(dbf->recordLength(), '\0');
+            dbf->readRecord(count, copy.data());
+        }
+        (void)sum;
+    } catch (const dbase::Error&) {
+    }
+    return 0;
+}
