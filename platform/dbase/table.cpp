@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "codepage.h"
+#include "collation.h"
 #include "field_value.h"
 #include "file_set.h"
 #include "filter.h"
@@ -23,6 +24,11 @@ namespace {
 std::string inQuotes(const std::string& s) { return "« " + s + " »"; }
 
 bool isNumericType(FieldType t) { return t == FieldType::Numeric || t == FieldType::Float; }
+
+// Equality of exact lookups and of a detail's range: a whole key, case and accents folded for text.
+bool sameKey(KeyType type, std::string_view key, std::string_view probe) {
+    return type == KeyType::Character ? compareFolded(key, probe) == 0 : compareKey(type, key, probe) == 0;
+}
 
 }  // namespace
 
@@ -47,7 +53,7 @@ struct Table::Scanner {
 
     uint32_t candidate() {
         if (!cursor->valid()) return 0;
-        if (ranged && compareProbe(keyType, cursor->key(), rangeKey) != 0) return 0;
+        if (ranged && !sameKey(keyType, cursor->key(), rangeKey)) return 0;
         return cursor->recno();
     }
     uint32_t first() {
@@ -612,10 +618,10 @@ bool Table::seekKey(std::string_view text, bool exact) {
         // The probe lies outside the master's range: nearest goes past the end, exact finds nothing.
     }
     while (r && !visible(files_->record(r))) {
-        if (exact && compareProbe(type, s.cursor->key(), probe) != 0) return false;
+        if (exact && !sameKey(type, s.cursor->key(), probe)) return false;
         r = s.next();
     }
-    if (exact && (!r || compareProbe(type, s.cursor->key(), probe) != 0)) return false;
+    if (exact && (!r || !sameKey(type, s.cursor->key(), probe))) return false;
     if (r) {
         setCurrent(r);
         view_->scanner = std::move(s);

@@ -12,10 +12,11 @@ namespace {
 using test::ScratchDir;
 
 class BatchMoveTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         createTable(dir.file("src.dbf"),
-                    {textField("CODE", 8), textField("VILLE", 50), numberField("HABITANTS", 12, 2), dateField("DATE")},
+                    {textField("CODE", 8), textField("VILLE", 50), numberField("HABITANTS", 12, 2),
+                     dateField("DATE")},
                     {});
         src.setTableName(dir.file("src.dbf"));
         src.open();
@@ -81,8 +82,8 @@ TEST_F(BatchMoveTest, AppendOrUpdateReplacesRowsWithTheSameKey) {
 
 TEST_F(BatchMoveTest, ConvertsBetweenTypesAndCountsKeyViolations) {
     createTable(dir.file("doss.dbf"),
-                {int16Field("NUMDESTI"), int16Field("DOSSIER"), textField("DESCRIPT", 40), doubleField("MONTANT"),
-                 textField("QUAND", 10)},
+                {int16Field("NUMDESTI"), int16Field("DOSSIER"), textField("DESCRIPT", 40),
+                 doubleField("MONTANT"), textField("QUAND", 10)},
                 {{"DOSSIER", "DOSSIER", true, true}, {"NUMDESTI", "NUMDESTI"}});
     Table doss;
     doss.setTableName(dir.file("doss.dbf"));

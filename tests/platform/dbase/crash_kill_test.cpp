@@ -30,10 +30,11 @@ std::string memoText(int num, int version, int length) {
 }
 
 void createBook(const std::string& path) {
-    createTable(path,
-                {numberField("NUMDESTI", 10), textField("DESTINATAI", 40), numberField("VERSION", 6),
-                 numberField("LONGUEUR", 6), memoField("NOTES")},
-                {{"NUMDESTI", "NUMDESTI", true}, {"NOM", "DESTINATAI"}, {"VERSION", "VERSION", false, false, true}});
+    createTable(
+        path,
+        {numberField("NUMDESTI", 10), textField("DESTINATAI", 40), numberField("VERSION", 6),
+         numberField("LONGUEUR", 6), memoField("NOTES")},
+        {{"NUMDESTI", "NUMDESTI", true}, {"NOM", "DESTINATAI"}, {"VERSION", "VERSION", false, false, true}});
 }
 
 void say(int fd, const std::string& line) {
@@ -173,7 +174,8 @@ TEST(CrashTest, KilledWriterNeverLeavesABrokenTable) {
         for (t.first(); !t.eof(); t.next()) {
             int num = std::stoi(t.value("NUMDESTI"));
             int v = std::stoi(t.value("VERSION"));
-            ASSERT_EQ(t.value("NOTES"), memoText(num, v, std::stoi(t.value("LONGUEUR")))) << "round " << round;
+            ASSERT_EQ(t.value("NOTES"), memoText(num, v, std::stoi(t.value("LONGUEUR"))))
+                << "round " << round;
             found[num] = v;
         }
         std::istringstream p(pending.size() > 2 ? pending.substr(2) : std::string());
@@ -189,7 +191,8 @@ TEST(CrashTest, KilledWriterNeverLeavesABrokenTable) {
                 ASSERT_EQ(found[num], v) << "row " << num << " in round " << round;
         }
         for (const auto& [num, v] : found)
-            ASSERT_TRUE(model.rows.count(num) || (num == inFlight && op == 'I')) << "row " << num << " came back";
+            ASSERT_TRUE(model.rows.count(num) || (num == inFlight && op == 'I'))
+                << "row " << num << " came back";
         model.rows = found;
         t.close();
         ASSERT_TRUE(checkTable(dir.file("book.dbf")).empty()) << "round " << round;

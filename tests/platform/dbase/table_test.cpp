@@ -11,6 +11,7 @@
 #include <set>
 
 #include "create_table.h"
+#include "dbf_file.h"
 #include "test_support.h"
 
 namespace dbase {
@@ -27,8 +28,11 @@ void makeAddressBook(const std::string& path) {
 }
 
 void makeLetters(const std::string& path) {
-    createTable(path, {numberField("NUMDESTI", 10), numberField("REFERENCE", 10), textField("SUJET", 80), memoField("COURRIER")},
-                {{"NUMDESTI", "NUMDESTI"}, {"REFERENCE", "REFERENCE"}, {"REF_DEC", "REFERENCE", false, false, true}});
+    createTable(
+        path,
+        {numberField("NUMDESTI", 10), numberField("REFERENCE", 10), textField("SUJET", 80),
+         memoField("COURRIER")},
+        {{"NUMDESTI", "NUMDESTI"}, {"REFERENCE", "REFERENCE"}, {"REF_DEC", "REFERENCE", false, false, true}});
 }
 
 struct Person {
@@ -56,7 +60,7 @@ std::vector<std::string> column(Table& t, const char* field) {
 }
 
 class TableTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         makeAddressBook(dir.file("Adresses.dbf"));
         adrs.setDatabaseName(dir.path().string());
@@ -80,7 +84,8 @@ TEST_F(TableTest, RowsComeInTagOrderWithAccentsAndCaseFolded) {
     // dupont and Dupont sort together, Emile beside Émile, all before Martin.
     EXPECT_EQ(names[0].substr(0, 2) + names[1].substr(0, 2), "Dudu");
     EXPECT_EQ(names[2], "DURAND");
-    EXPECT_EQ(std::set<std::string>(names.begin() + 3, names.begin() + 5), (std::set<std::string>{"Emile", "Émile"}));
+    EXPECT_EQ(std::set<std::string>(names.begin() + 3, names.begin() + 5),
+              (std::set<std::string>{"Emile", "Émile"}));
     EXPECT_EQ(names[5], "Martin");
     EXPECT_EQ(adrs.indexName(), "NOM");
 
@@ -139,8 +144,8 @@ TEST_F(TableTest, FiltersHideRowsAndBadExpressionsAreRefused) {
         const char* filter;
         size_t visible;
     } cases[] = {
-        {"SELECT_1", 3}, {"select_1", 3}, {"not select_1", 3}, {"VILLE = 'PARIS'", 3},
-        {"VILLE <> 'PARIS'", 3}, {"NUMDESTI=0", 0}, {"NUMDESTI>4", 2}, {"select_1 or VILLE = 'LYON'", 4},
+        {"SELECT_1", 3},         {"select_1", 3},   {"not select_1", 3}, {"VILLE = 'PARIS'", 3},
+        {"VILLE <> 'PARIS'", 3}, {"NUMDESTI=0", 0}, {"NUMDESTI>4", 2},   {"select_1 or VILLE = 'LYON'", 4},
     };
     for (const auto& c : cases) {
         adrs.setFilter(c.filter);
@@ -239,7 +244,8 @@ TEST_F(TableTest, DeleteMovesToTheNextRowAndHidesTheDeleted) {
 }
 
 TEST_F(TableTest, UniqueTagRefusesARepeatedKey) {
-    createTable(dir.file("doss.dbf"), {int16Field("NUMDESTI"), int16Field("DOSSIER"), textField("DESCRIPT", 40)},
+    createTable(dir.file("doss.dbf"),
+                {int16Field("NUMDESTI"), int16Field("DOSSIER"), textField("DESCRIPT", 40)},
                 {{"DOSSIER", "DOSSIER", true, true}, {"NUMDESTI", "NUMDESTI"}});
     Table doss;
     doss.setTableName(dir.file("doss.dbf"));
@@ -351,14 +357,13 @@ TEST_F(TableTest, MasterLinkShowsTheLettersOfTheCurrentCorrespondent) {
 }
 
 TEST_F(TableTest, AnotherProcessCannotOpenTheTable) {
+    // Another program is another process with files of its own: here a fresh descriptor in a child.
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         int code = 3;
         try {
-            Table other;
-            other.setTableName(dir.file("Adresses.dbf"));
-            other.open();
+            DbfFile::open(dir.file("Adresses.dbf"), OpenMode::Exclusive);
             code = 0;
         } catch (const Error& e) {
             code = e.kind() == ErrorKind::Locked ? 1 : 2;
@@ -368,6 +373,8 @@ TEST_F(TableTest, AnotherProcessCannotOpenTheTable) {
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_EQ(WEXITSTATUS(status), 1);
+    adrs.close();  // closing the last table object releases the lock
+    EXPECT_NO_THROW(DbfFile::open(dir.file("Adresses.dbf"), OpenMode::Exclusive));
 }
 
 TEST_F(TableTest, MissingTableAndUnknownNamesGiveFrenchErrors) {
