@@ -17,6 +17,9 @@ namespace {
 thread_local long allocations = 0;
 }  // namespace
 
+// GCC sees malloc and free inside replaced operator new and delete as a mismatch; here they are the pair.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
     ++allocations;
     if (void* p = std::malloc(size ? size : 1)) return p;
@@ -28,6 +31,7 @@ void operator delete(void* p) noexcept {
 void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
+#pragma GCC diagnostic pop
 
 namespace dbase {
 namespace {
