@@ -1,1 +1,180 @@
-// placeholder until written
+// Making a new data set: refusal when one is there, the postal-code list read before anything is
+// written, the tables created and filled, and everything removed again when a step fails.
+#include "dataset_init.h"
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "create_table.h"
+#include "dataset_layout.h"
+#include "postal_code_list.h"
+#include "table.h"
+
+namespace missiva {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kCounterTypes[] = {"ADRESSE", "COURRIER", "DOSSIER"};
+
+std::string lower(std::string s) {
+    for (auto& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+// The file of `dir` named `name` without regard to case, or "" when there is none.
+std::string existingFile(const fs::path& dir, const std::string& name) {
+    std::error_code ec;
+    std::string wanted = lower(name);
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        if (lower(it->path().filename().string()) == wanted) return it->path().string();
+    return {};
+}
+
+void refuseExisting(const fs::path& dir, bool templateNames) {
+    for (const auto& layout : dataSetLayouts()) {
+        std::string found = existingFile(dir, templateNames ? layout.templateFileName : layout.fileName);
+        if (!found.empty()) throw DataSetExists(found);
+    }
+}
+
+// Removes the tables made so far, with their companions, when a later step fails.
+class CreatedFiles {
+public:
+    ~CreatedFiles() {
+        if (kept_) return;
+        std::error_code ec;
+        for (const auto& table : tables_)
+            for (const char* ext : {".dbf", ".DBF", ".mdx", ".MDX", ".dbt", ".DBT"}) {
+                fs::path file = fs::path(table).replace_extension(ext);
+                if (fs::is_regular_file(fs::symlink_status(file, ec))) fs::remove(file, ec);
+            }
+        for (auto it = dirs_.rbegin(); it != dirs_.rend(); ++it) fs::remove(*it, ec);  // only when empty
+    }
+    void makeDir(const fs::path& dir) {
+        std::vector<fs::path> missing;
+        for (fs::path p = dir; !p.empty() && !fs::exists(p); p = p.parent_path()) {
+            missing.push_back(p);
+            if (p == p.parent_path()) break;
+        }
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        if (ec || !fs::is_directory(dir))
+            throw std::runtime_error("Impossible de créer le répertoire « " + dir.string() +
+                                     " » : " + ec.message());
+        dirs_.insert(dirs_.end(), missing.rbegin(), missing.rend());
+    }
+    void addTable(const std::string& path) { tables_.push_back(path); }
+    void keep() { kept_ = true; }
+
+private:
+    std::vector<std::string> tables_;
+    std::vector<fs::path> dirs_;
+    bool kept_ = false;
+};
+
+void fillCounters(const std::string& path) {
+    dbase::Table t;
+    t.setTableName(path);
+    t.open();
+    for (const char* type : kCounterTypes) {
+        t.insert();
+        t.setValue("TYPE", type);
+        t.setValue("COMPTEUR", "     0");
+        t.post();
+    }
+    t.close();
+}
+
+void fillPostalCodes(const std::string& path, const std::vector<PostalCode>& codes) {
+    dbase::Table t;
+    t.setTableName(path);
+    t.open();
+    for (const auto& pc : codes) {
+        t.insert();
+        t.setValue("CODE_POST", pc.code);
+        t.setValue("VILLE", pc.town);
+        t.post();
+    }
+    t.close();
+}
+
+// The file `name` of `dir` as it was created, found without regard to case.
+fs::path createdFile(const fs::path& dir, const std::string& name) {
+    std::string found = existingFile(dir, name);
+    if (found.empty())
+        throw std::runtime_error("Le fichier « " + (dir / name).string() + " » n'a pas été créé");
+    return found;
+}
+
+// The postal-code table of the template is the data directory's one, copied: loading the list twice
+// would double the time of the whole operation.
+void copyPostalCodes(const fs::path& dir, const fs::path& templ, const TableLayout& layout) {
+    fs::path from = dir / layout.fileName;
+    fs::path to = templ / layout.templateFileName;
+    for (auto [source, target] :
+         {std::pair{createdFile(dir, from.filename().string()), to},
+          std::pair{createdFile(dir, fs::path(from).replace_extension(".MDX").filename().string()),
+                    fs::path(to).replace_extension(".MDX")}}) {
+        std::error_code ec;
+        fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
+        if (ec)
+            throw std::runtime_error("Impossible de copier « " + source.string() + " » vers « " +
+                                     target.string() + " » : " + ec.message());
+    }
+}
+
+void createSet(const fs::path& dir, const fs::path* mainDir, const std::vector<PostalCode>& codes,
+               CreatedFiles& created) {
+    for (const auto& layout : dataSetLayouts()) {
+        std::string path = (dir / (mainDir ? layout.templateFileName : layout.fileName)).string();
+        created.addTable(path);
+        bool postalCodes = dbase::sameName(layout.fileName, "codepost.dbf");
+        if (postalCodes && mainDir) {
+            copyPostalCodes(*mainDir, dir, layout);
+            continue;
+        }
+        dbase::createTable(path, layout.fields, layout.indexes);
+        if (dbase::sameName(layout.fileName, "compteur.dbf")) fillCounters(path);
+        if (postalCodes) fillPostalCodes(path, codes);
+    }
+}
+
+}  // namespace
+
+std::string dataSetExistsMessage(const std::string& path) {
+    return "Le fichier « " + path +
+           " » existe déjà : ce répertoire contient des données de MISSIVA, aucun fichier n'a été créé";
+}
+
+DataSetExists::DataSetExists(const std::string& path)
+    : std::runtime_error(dataSetExistsMessage(path)), path_(path) {}
+
+std::string templateFolderName(std::string_view version) {
+    return "Struc_" + std::string(version.substr(0, 3));
+}
+
+void initDataSet(const std::string& dir, const std::string& postalCodesFile, std::string_view version) {
+    fs::path base(dir);
+    fs::path templ = base / templateFolderName(version);
+    std::error_code ec;
+    if (fs::exists(base, ec) && !fs::is_directory(base, ec))
+        throw std::runtime_error("« " + dir + " » n'est pas un répertoire");
+    refuseExisting(base, false);
+    refuseExisting(templ, true);
+    // Read first: a bad list must not leave half a data set behind.
+    std::vector<PostalCode> codes = readPostalCodes(postalCodesFile);
+
+    CreatedFiles created;
+    created.makeDir(base);
+    created.makeDir(templ);
+    createSet(base, nullptr, codes, created);
+    createSet(templ, &base, codes, created);
+    created.keep();
+}
+
+}  // namespace missiva
