@@ -67,6 +67,12 @@ public:
     // out-of-step mark.
     void flush(uint32_t recordCount);
 
+    // The page cache: blocks held in memory now, and its bound (kCacheBytes unless changed; tests and
+    // tools may shrink it).
+    static constexpr size_t kCacheBytes = size_t(16) << 20;
+    size_t cachedBlocks() const;
+    void setCacheLimit(size_t blocks);
+
     // Position in one tag, in the tag's order (descending tags give the largest key first).
     class Cursor {
     public:

@@ -1,0 +1,72 @@
+// A bounded, write-back cache of the blocks of one index file. Blocks are addressed by their first
+// 512-byte page number, as the .MDX file numbers them. Pointers returned stay valid until trim() or
+// drop(), which the index calls only between two operations, so that one operation may hold several
+// blocks at once without pinning them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace dbase {
+
+class MdxPageCache {
+public:
+    // `beforeFirstWrite` runs before a changed block is first written back to the file while the
+    // cache is clean, so that the out-of-step mark precedes any changed page on disk.
+    MdxPageCache(int fd, std::string path, uint32_t blockBytes, size_t limitBlocks);
+
+    uint32_t blockBytes() const { return blockBytes_; }
+    size_t size() const { return frames_.size(); }
+    size_t limit() const { return limit_; }
+    void setLimit(size_t blocks) { limit_ = blocks < 8 ? 8 : blocks; }
+
+    // The block at `page`, read from the file on a miss. A block past the end of the file, or cut by
+    // it, is a damaged file: Error(Format).
+    const unsigned char* read(uint32_t page);
+    // The same block, to be changed: it will be written back.
+    unsigned char* write(uint32_t page);
+    // A new block whose content is all zeros, not read from the file (a page past the end of the file).
+    unsigned char* fresh(uint32_t page);
+
+    bool anyDirty() const { return dirtyCount_ > 0; }
+    // Writes every changed block back, in page order.
+    void writeBack();
+    // Evicts the least recently used blocks beyond the limit, writing back those that changed.
+    void trim();
+    // Forgets every block without writing (the file is being rebuilt).
+    void drop();
+
+private:
+    struct Frame {
+        uint32_t page = 0;
+        bool dirty = false;
+        Frame* prev = nullptr;  // more recently used
+        Frame* next = nullptr;  // less recently used
+        std::unique_ptr<unsigned char[]> bytes;
+    };
+    Frame* lookup(uint32_t page);
+    Frame* insert(uint32_t page);
+    void touch(Frame* f);
+    void unlink(Frame* f);
+    void writeFrame(Frame* f);
+    void markDirty(Frame* f);
+
+    int fd_;
+    std::string path_;
+    uint32_t blockBytes_;
+    size_t limit_;
+    size_t dirtyCount_ = 0;
+    std::unordered_map<uint32_t, std::unique_ptr<Frame>> frames_;
+    Frame* head_ = nullptr;  // most recently used
+    Frame* tail_ = nullptr;
+    std::vector<std::unique_ptr<unsigned char[]>> spare_;  // buffers of evicted frames, reused
+
+public:
+    std::function<void()> beforeFirstWrite;
+};
+
+}  // namespace dbase
