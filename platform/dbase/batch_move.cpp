@@ -40,32 +40,15 @@ std::vector<Mapping> resolve(Table& source, Table& destination, const BatchOptio
 // The value squeezed into the field when it does not fit: a text cut to the field's length (characters
 // the code page lacks become '?'), anything else blank.
 std::string lossyValue(const FieldDef& f, const std::string& text) {
-    if (f.type == FieldType::Memo) {
-        std::string out, cp;
-        for (size_t i = 0; i < text.size();) {
-            size_t len = 1;
-            unsigned char b = static_cast<unsigned char>(text[i]);
-            if (b >= 0xF0) len = 4;
-            else if (b >= 0xE0) len = 3;
-            else if (b >= 0xC0) len = 2;
-            std::string ch = text.substr(i, len);
-            out += utf8ToCp1252(ch, cp) ? ch : "?";
-            i += len;
-        }
-        return out;
-    }
-    if (f.type != FieldType::Character) return {};
+    if (f.type != FieldType::Character && f.type != FieldType::Memo) return {};
+    size_t limit = f.type == FieldType::Memo ? std::string::npos : f.length;
     std::string out, cp;
     size_t chars = 0;
-    for (size_t i = 0; i < text.size() && chars < f.length;) {
-        size_t len = 1;
-        unsigned char b = static_cast<unsigned char>(text[i]);
-        if (b >= 0xF0) len = 4;
-        else if (b >= 0xE0) len = 3;
-        else if (b >= 0xC0) len = 2;
+    for (size_t i = 0; i < text.size() && chars < limit; ++chars) {
+        auto b = static_cast<unsigned char>(text[i]);
+        size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
         std::string ch = text.substr(i, len);
         out += utf8ToCp1252(ch, cp) ? ch : "?";
-        ++chars;
         i += len;
     }
     return out;

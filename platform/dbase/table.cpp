@@ -559,14 +559,7 @@ std::vector<uint32_t> Table::visibleRecords() {
     return out;
 }
 
-uint32_t Table::visibleCount() {
-    requireOpen();
-    uint32_t n = 0;
-    Scanner s(files_.get(), view_->tag, view_->rangeScan, view_->rangeKey);
-    for (uint32_t r = s.first(); r; r = s.next())
-        if (visible(files_->record(r))) ++n;
-    return n;
-}
+uint32_t Table::visibleCount() { return uint32_t(visibleRecords().size()); }
 
 // The current row went away (deleted, or out of the view): the next visible row takes its place, else
 // the previous one, else the view is empty.
