@@ -17,11 +17,15 @@ test: deps
 	cd "$(ROOT)" && cmake --build --preset default --parallel $(JOBS)
 	cd "$(ROOT)" && ctest --preset default --output-on-failure --parallel $(JOBS)
 
-# The desktop program comes later; until then this shows what the dBase tool can do.
+# Builds the program and starts it in a demo data set outside the source tree, made once with
+# `missiva --init` (MISSIVA_DEMO chooses another directory).
+MISSIVA_DEMO ?= $(HOME)/.local/share/missiva/demo
 run: deps
 	cd "$(ROOT)" && cmake --preset default
-	cd "$(ROOT)" && cmake --build --preset default --parallel $(JOBS) --target dbftool
-	"$(ROOT)/build/tools/dbftool" --help
+	cd "$(ROOT)" && cmake --build --preset default --parallel $(JOBS) --target missiva
+	@if [ ! -f "$(MISSIVA_DEMO)/Adresses.dbf" ]; then \
+	    mkdir -p "$(MISSIVA_DEMO)" && cd "$(MISSIVA_DEMO)" && "$(ROOT)/build/core/missiva" --init; fi
+	cd "$(MISSIVA_DEMO)" && "$(ROOT)/build/core/missiva"
 
 sanitize: deps
 	cd "$(ROOT)" && cmake --preset sanitize

@@ -93,6 +93,9 @@ QStringList FakeMessageBoxes::texts() const {
 
 namespace {
 
+// GCC 12 at -O2 wrongly sees the moved-out optional<QString> as possibly uninitialised.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 template <class T>
 T take(std::deque<T>& answers, const char* dialog, T abandoned) {
     if (answers.empty()) {
@@ -103,6 +106,7 @@ T take(std::deque<T>& answers, const char* dialog, T abandoned) {
     answers.pop_front();
     return answer;
 }
+#pragma GCC diagnostic pop
 
 }  // namespace
 
@@ -197,7 +201,8 @@ int ScriptedModalRunner::showModal(QWidget& window) {
 
 // --- The whole set ---
 
-FakeUiServices::FakeUiServices() : previous_(setUi(this)) {}
+// Widgets need the application: a fixture that holds the fakes before its windows gets it first.
+FakeUiServices::FakeUiServices() : previous_(setUi(this)) { application(); }
 
 FakeUiServices::~FakeUiServices() {
     setUi(previous_);

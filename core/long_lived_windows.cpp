@@ -1,0 +1,35 @@
+// The long-lived secondary windows.
+#include "long_lived_windows.h"
+
+namespace missiva {
+
+TForm_ges_cour::TForm_ges_cour(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName(QStringLiteral("Form_ges_cour"));
+    setWindowTitle(QStringLiteral("MISSIVA : Gestion des courriers"));
+    resize(640, 480);
+}
+
+TForm_enc::TForm_enc(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName(QStringLiteral("Form_enc"));
+    setWindowTitle(QStringLiteral("Action en cours"));
+    resize(320, 120);
+}
+
+TForm_Richedit::TForm_Richedit(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName(QStringLiteral("Form_Richedit"));
+    resize(640, 480);
+}
+
+TForm_rech_parag::TForm_rech_parag(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName(QStringLiteral("Form_rech_parag"));
+    setWindowTitle(QStringLiteral("MISSIVA : Choisir le paragraphe à insérer"));
+    resize(560, 400);
+}
+
+LongLivedWindows::LongLivedWindows()
+    : Form_ges_cour(std::make_unique<TForm_ges_cour>()),
+      Form_enc(std::make_unique<TForm_enc>()),
+      Form_Richedit(std::make_unique<TForm_Richedit>()),
+      Form_rech_parag(std::make_unique<TForm_rech_parag>()) {}
+
+}  // namespace missiva

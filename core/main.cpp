@@ -1,0 +1,105 @@
+// The program entry: `missiva` starts the desktop program on the data set of the working directory;
+// `missiva --init` makes a new, empty data set there; `--help` and `--version` answer and leave.
+#include <QApplication>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <system_error>
+
+#include "config.h"
+#include "data_module.h"
+#include "init_command.h"
+#include "long_lived_windows.h"
+#include "main_window_startup.h"
+#include "program_files.h"
+#include "qt_ui_services.h"
+#include "startup.h"
+
+namespace {
+
+using namespace missiva;
+
+constexpr const char* kUsage =
+    "Usage : missiva [OPTION]\n"
+    "Gestion du courrier d'un bureau ou d'une famille : carnet d'adresses, courriers, glossaire,\n"
+    "dossiers. Les données sont les tables dBase du répertoire courant.\n"
+    "\n"
+    "  --init      crée un jeu de données vide dans le répertoire courant, puis s'arrête\n"
+    "  --help      affiche cette aide, puis s'arrête\n"
+    "  --version   affiche la version, puis s'arrête\n";
+
+// The directory of the running program, where titre.txt lies and from which the installed files are
+// found; read from the system rather than from argv[0], which the caller chooses.
+std::string programDirectory(const char* argv0) {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) exe = std::filesystem::absolute(argv0, ec);
+    return exe.parent_path().string();
+}
+
+int runProgram(int argc, char** argv, const std::string& programDir) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("missiva"));
+    QApplication::setApplicationDisplayName(QStringLiteral("MISSIVA"));
+    installFrenchTranslation(app);
+    QtUiServices services;
+    ScopedUi installed(services);
+
+    std::string help = findHelpFile(programDir);
+    // Without the help file the bare name stays, and the help viewer says which file it misses.
+    ui().help().setHelpFile(help.empty() ? QStringLiteral("missiva.html") : QString::fromStdString(help));
+
+    Config* config = nullptr;
+    try {
+        config = &open_config();
+    } catch (const std::exception& e) {
+        ui().messages().error(QString::fromUtf8(e.what()));
+        return 1;
+    }
+
+    TDataModule1& data = DataModule1();
+    TForm_adrs Form_adrs(data, *config);
+    LongLivedWindows others;
+    AdrsStartupAccess access(Form_adrs);
+    Startup startup(access, data, *config, program_settings(), programDir);
+    startup.setLetterManager(others.Form_ges_cour.get());
+    connectStartup(Form_adrs, startup);
+
+    Form_adrs.show();
+    // The start-up runs at the first activation; ask for it, since a desktop without a window manager
+    // (a kiosk, a remote X display) never gives the focus by itself.
+    Form_adrs.activateWindow();
+    return app.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string programDir = programDirectory(argv[0]);
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (std::strcmp(arg, "--version") == 0) {
+            std::cout << "MISSIVA " << current_version << '\n';
+            return 0;
+        }
+        if (std::strcmp(arg, "--init") == 0) {
+            if (argc != 2) {
+                std::cerr << "missiva : --init ne prend aucun autre argument\n";
+                return 2;
+            }
+            return runInitCommand(TDataModule1::workingDirectory(), programDir, std::cout, std::cerr);
+        }
+        // Qt's own options (-platform, -display...) are left to QApplication.
+        if (std::strncmp(arg, "--", 2) == 0) {
+            std::cerr << "missiva : option inconnue « " << arg << " »\n\n" << kUsage;
+            return 2;
+        }
+    }
+    return runProgram(argc, argv, programDir);
+}

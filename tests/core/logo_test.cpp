@@ -1,0 +1,99 @@
+// The splash screen and the about box: their pictures, their window kinds, the splash timer's ticks.
+#include "logo.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "apropos.h"
+#include "fake_ui_services.h"
+#include "long_lived_windows.h"
+
+namespace missiva {
+namespace {
+
+TEST(Logo, IsABorderlessPictureAboveEveryWindow) {
+    test::application();
+    TForm_logo logo;
+    EXPECT_EQ(logo.size(), QSize(399, 200));
+    EXPECT_TRUE(logo.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(logo.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QImage picture = drawSplashPicture().toImage();
+    EXPECT_EQ(picture.size(), QSize(399, 200));
+    // Drawn, not blank: the name and the letter make many colours.
+    QSet<QRgb> colours;
+    for (int y = 0; y < picture.height(); y += 4)
+        for (int x = 0; x < picture.width(); x += 4) colours.insert(picture.pixel(x, y));
+    EXPECT_GT(colours.size(), 50);
+}
+
+TEST(Logo, FirstTickRunsTheStartUpOnceThenCloses) {
+    test::application();
+    TForm_logo logo;
+    int starts = 0;
+    logo.onStart = [&] {
+        ++starts;
+        EXPECT_TRUE(logo.isVisible());
+        logo.Timer1Timer();  // the timer goes on ticking during the start-up's own dialogs
+    };
+    logo.show();
+    EXPECT_TRUE(logo.timerActive());
+    logo.Timer1Timer();
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(logo.ticks(), 2);
+    EXPECT_FALSE(logo.isVisible());
+    EXPECT_FALSE(logo.timerActive());
+}
+
+TEST(Logo, ClosesItselfAtTheFiftiethTick) {
+    test::application();
+    TForm_logo logo;
+    logo.onStart = [&] {
+        for (int i = 2; i < TForm_logo::kLastTick; ++i) {
+            logo.Timer1Timer();
+            ASSERT_TRUE(logo.isVisible()) << "tick " << i;
+        }
+        logo.Timer1Timer();
+        EXPECT_FALSE(logo.isVisible());
+    };
+    logo.show();
+    logo.Timer1Timer();
+    EXPECT_EQ(logo.ticks(), TForm_logo::kLastTick);
+}
+
+TEST(AboutBox, ShowsTheProductAndItsVersion) {
+    test::application();
+    test::FakeUiServices ui;
+    ui.modalRunner.expect([](QWidget& box) {
+        EXPECT_EQ(box.windowTitle(), QStringLiteral("MISSIVA : A propos"));
+        QLabel* version = test::findNamed<QLabel>(box, QStringLiteral("Version"));
+        ASSERT_NE(version, nullptr);
+        EXPECT_EQ(version->text(), QStringLiteral("Version  1.7 Home"));
+        QLabel* product = test::findNamed<QLabel>(box, QStringLiteral("ProductName"));
+        ASSERT_NE(product, nullptr);
+        EXPECT_EQ(product->text(), QStringLiteral("MISSIVA"));
+        test::clickButton(box, QStringLiteral("OK"));
+        EXPECT_FALSE(box.isVisible());
+    });
+    showAboutBox();
+}
+
+TEST(LongLivedWindows, AreCreatedHiddenWithTheirCaptions) {
+    test::application();
+    LongLivedWindows windows;
+    const std::pair<QWidget*, const char*> expected[] = {
+        {windows.Form_ges_cour.get(), "MISSIVA : Gestion des courriers"},
+        {windows.Form_enc.get(), "Action en cours"},
+        {windows.Form_Richedit.get(), ""},
+        {windows.Form_rech_parag.get(), "MISSIVA : Choisir le paragraphe à insérer"},
+    };
+    for (const auto& [window, caption] : expected) {
+        EXPECT_EQ(window->windowTitle(), QString::fromUtf8(caption));
+        EXPECT_TRUE(window->isWindow());
+        EXPECT_FALSE(window->isVisible());
+    }
+}
+
+}  // namespace
+}  // namespace missiva
