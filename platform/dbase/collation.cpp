@@ -117,21 +117,35 @@ private:
     uint8_t pending_ = 0;
 };
 
+bool allBlanks(std::string_view s) {
+    for (char c : s)
+        if (c != ' ') return false;
+    return true;
+}
+
 }  // namespace
 
+// Keys are compared by the million in index searches: the common case walks both texts once, without
+// trimming them first, and leaves the weight streams to the rare two-letter bytes.
 int compareFolded(std::string_view a, std::string_view b) {
-    a = trimBlanks(a);
-    b = trimBlanks(b);
     const Weights& w = weights();
-    // Fast path while neither side needs expanding.
-    size_t i = 0, n = a.size() < b.size() ? a.size() : b.size();
+    size_t n = a.size() < b.size() ? a.size() : b.size();
+    size_t i = 0;
     for (; i < n; ++i) {
         auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x == y) continue;  // the same byte has the same weights
         if (w.second[x] || w.second[y]) break;
+        // A text whose rest is blank has ended there: it comes first, whatever the other's next byte.
+        if (x == ' ' && allBlanks(a.substr(i))) return -1;
+        if (y == ' ' && allBlanks(b.substr(i))) return 1;
         if (w.first[x] != w.first[y]) return w.first[x] < w.first[y] ? -1 : 1;
     }
-    if (i == n) return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-    WeightStream sa(a.substr(i)), sb(b.substr(i));
+    if (i == n) {
+        if (a.size() == b.size()) return 0;
+        if (a.size() > b.size()) return allBlanks(a.substr(n)) ? 0 : 1;
+        return allBlanks(b.substr(n)) ? 0 : -1;
+    }
+    WeightStream sa(trimBlanks(a.substr(i))), sb(trimBlanks(b.substr(i)));
     while (!sa.done() && !sb.done()) {
         uint8_t x = sa.next(), y = sb.next();
         if (x != y) return x < y ? -1 : 1;
@@ -142,6 +156,10 @@ int compareFolded(std::string_view a, std::string_view b) {
 
 int compareKeys(std::string_view a, std::string_view b) {
     if (int c = compareFolded(a, b)) return c;
+    if (a.size() == b.size()) {  // keys of one tag: blank-padded to one length
+        int c = a.compare(b);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
     a = trimBlanks(a);
     b = trimBlanks(b);
     int c = a.compare(b);

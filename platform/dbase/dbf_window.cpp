@@ -34,9 +34,21 @@ void MappedWindows::clear() {
 }
 
 MappedWindows::Window& MappedWindows::map(uint64_t start, uint64_t fileSize) {
-    uint64_t length = std::min(windowSize_ + overlap_, fileSize - start);
+    // A window is mapped whole even past the end of the file: rows appended later fall inside it without
+    // a new mapping. Reads never go past the size the caller knows the file has.
+    uint64_t length = windowSize_ + overlap_;
     void* base = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_, off_t(start));
     if (base == MAP_FAILED) throw io::ioError(path_, "de lire", errno);
+    // A scan going forward window after window reads every page: mapping them in one call costs far less
+    // than a fault for each. Random reads leave pages to come one by one.
+    bool sequential = lastStart_ != UINT64_MAX && start == lastStart_ + windowSize_;
+    lastStart_ = start;
+    if (sequential) {
+#ifdef MADV_POPULATE_READ
+        uint64_t inFile = std::min(length, fileSize - start) & ~uint64_t(4095);
+        if (inFile) ::madvise(base, inFile, MADV_POPULATE_READ);  // only a hint: failure changes nothing
+#endif
+    }
     Window w{start, length, static_cast<char*>(base), ++clock_};
 
     // Reuse the slot of the same start (a window grown with the file), else a free slot, else the

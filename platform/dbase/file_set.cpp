@@ -103,6 +103,7 @@ void FileSet::open(const std::string& path, OpenMode mode) {
             rebuildIndex();
             rebuilt_ = true;
         }
+        trusted_ = !stale || rebuilt_;
     }
 }
 

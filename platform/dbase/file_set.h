@@ -43,6 +43,8 @@ public:
     int tagIndex(std::string_view name) const;  // -1 when absent
     // Whether the index was found out of step at open (and rebuilt when writable).
     bool indexWasRebuilt() const { return rebuilt_; }
+    // Whether the tags hold exactly the live rows (not so for an out-of-step index opened read-only).
+    bool indexTrusted() const { return trusted_; }
 
     // Key of a tag for a raw record.
     std::string keyOf(int tag, const char* record) const;
@@ -91,6 +93,7 @@ private:
     std::vector<Table*> tables_;
     uint64_t generation_ = 0;
     bool rebuilt_ = false;
+    bool trusted_ = true;
 };
 
 // Finds `name` in `dir` without regard to case ("adresses.dbf" finds "Adresses.DBF"); returns the path

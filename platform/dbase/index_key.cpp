@@ -159,7 +159,8 @@ double numericKeyValue(std::string_view key) {
         int d = i % 2 == 0 ? b >> 4 : b & 0x0F;
         text.push_back(char('0' + (d > 9 ? 9 : d)));
     }
-    text += "e" + std::to_string(int(uint8_t(key[0])) - kExponentBias);
+    text += 'e';
+    text += std::to_string(int(uint8_t(key[0])) - kExponentBias);
     double v = 0;
     std::from_chars(text.data(), text.data() + text.size(), v);
     return (uint8_t(key[1]) & 0x80) ? -v : v;
@@ -234,7 +235,7 @@ int compareKey(KeyType type, std::string_view a, std::string_view b) {
         case KeyType::Character:
             break;
     }
-    return compareKeys(trimTrailingBlanks(a), trimTrailingBlanks(b));
+    return compareKeys(a, b);
 }
 
 int compareProbe(KeyType type, std::string_view key, std::string_view probe) {

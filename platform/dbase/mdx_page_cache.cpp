@@ -13,10 +13,21 @@ MdxPageCache::MdxPageCache(int fd, std::string path, uint32_t blockBytes, size_t
     : fd_(fd), path_(std::move(path)), blockBytes_(blockBytes), limit_(limitBlocks < 8 ? 8 : limitBlocks) {}
 
 MdxPageCache::Frame* MdxPageCache::lookup(uint32_t page) {
+    Frame*& slot = recent_[page % recent_.size()];
+    if (slot && slot->page == page) {
+        touch(slot);
+        return slot;
+    }
     auto it = frames_.find(page);
     if (it == frames_.end()) return nullptr;
     touch(it->second.get());
-    return it->second.get();
+    slot = it->second.get();
+    return slot;
+}
+
+void MdxPageCache::forget(uint32_t page) {
+    Frame*& slot = recent_[page % recent_.size()];
+    if (slot && slot->page == page) slot = nullptr;
 }
 
 void MdxPageCache::unlink(Frame* f) {
@@ -59,11 +70,13 @@ const unsigned char* MdxPageCache::read(uint32_t page) {
         got = io::readAt(fd_, path_, f->bytes.get(), blockBytes_, uint64_t(page) * 512);
     } catch (...) {
         unlink(f);
+        forget(page);
         frames_.erase(page);
         throw;
     }
     if (got != blockBytes_) {
         unlink(f);
+        forget(page);
         frames_.erase(page);
         throw io::formatError(path_, "la page " + std::to_string(page) + " est au-delà de la fin du fichier");
     }
@@ -117,11 +130,13 @@ void MdxPageCache::trim() {
         unlink(f);
         spare_.push_back(std::move(f->bytes));
         if (spare_.size() > 64) spare_.pop_back();
+        forget(f->page);
         frames_.erase(f->page);
     }
 }
 
 void MdxPageCache::drop() {
+    recent_.fill(nullptr);
     frames_.clear();
     head_ = tail_ = nullptr;
     dirtyCount_ = 0;

@@ -4,6 +4,7 @@
 // blocks at once without pinning them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -64,6 +65,10 @@ private:
     Frame* head_ = nullptr;  // most recently used
     Frame* tail_ = nullptr;
     std::vector<std::unique_ptr<unsigned char[]>> spare_;  // buffers of evicted frames, reused
+    // Frames found lately, by page number modulo their count: a tree descent finds its blocks here
+    // without hashing. Every frame leaving the cache leaves this table too.
+    std::array<Frame*, 256> recent_{};
+    void forget(uint32_t page);
 
 public:
     std::function<void()> beforeFirstWrite;

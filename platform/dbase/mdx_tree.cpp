@@ -103,8 +103,10 @@ uint32_t MdxTree::branchIndexForEntry(const Node& n, std::string_view key, uint3
             hi = mid;
     }
     // Children lo..end-1 all end with `key`: the one to enter is the first whose last record number is
-    // at or after `recno`.
-    hi = end;
+    // at or after `recno`. A new row has the highest number of all, so the last of them is tried first:
+    // appending to a long run of equal keys then costs one descent instead of one per halving.
+    if (maxRecno(checkChild(ptrAt(n.bytes, end - 1), 0)) < recno) return end;
+    hi = end - 1;
     while (lo < hi) {
         uint32_t mid = (lo + hi) / 2;
         if (maxRecno(checkChild(ptrAt(n.bytes, mid), 0)) < recno)

@@ -356,6 +356,13 @@ bool Table::linkMatches(const char* record) const {
     return rawToText(f, raw) == v.linkText;
 }
 
+// A tag holds the live rows only, so an order by tag with neither filter nor link needs no look at the
+// rows themselves: a grid over a large book then costs a walk of the index.
+bool Table::visibleAt(uint32_t recno) {
+    if (view_->tag >= 0 && !view_->linked && !view_->filter && files_->indexTrusted()) return true;
+    return visible(files_->record(recno));
+}
+
 bool Table::visible(const char* record) const {
     if (FileSet::isDeleted(record)) return false;
     if (view_->linked && !linkMatches(record)) return false;
@@ -434,7 +441,7 @@ void Table::first() {
     checkBrowseMode();
     Scanner& s = scanner();
     uint32_t r = s.first();
-    while (r && !visible(files_->record(r))) r = s.next();
+    while (r && !visibleAt(r)) r = s.next();
     if (r) {
         setCurrent(r);
         view_->scannerAtCurrent = true;
@@ -450,7 +457,7 @@ void Table::last() {
     checkBrowseMode();
     Scanner& s = scanner();
     uint32_t r = s.last();
-    while (r && !visible(files_->record(r))) r = s.prev();
+    while (r && !visibleAt(r)) r = s.prev();
     if (r) {
         setCurrent(r);
         view_->scannerAtCurrent = true;
@@ -478,7 +485,7 @@ void Table::next() {
         s.seekEntry(view_->currentKey, recno_, found);
         r = found;
     }
-    while (r && !visible(files_->record(r))) r = s.next();
+    while (r && !visibleAt(r)) r = s.next();
     if (r) {
         setCurrent(r);
         view_->scannerAtCurrent = true;
@@ -503,7 +510,7 @@ void Table::prior() {
     // Whether on the row or on the first one after its old place, the previous candidate is the one wanted;
     // a place past the last entry has the last one before it.
     uint32_t r = (!exact && s.tag >= 0 && !s.cursor->valid()) ? s.last() : s.prev();
-    while (r && !visible(files_->record(r))) r = s.prev();
+    while (r && !visibleAt(r)) r = s.prev();
     if (r) {
         setCurrent(r);
         view_->scannerAtCurrent = true;
@@ -520,7 +527,7 @@ bool Table::isEmpty() {
     if (recno_ && visible(files_->record(recno_))) return false;
     Scanner s(files_.get(), view_->tag, view_->rangeScan, view_->rangeKey);
     for (uint32_t r = s.first(); r; r = s.next())
-        if (visible(files_->record(r))) return false;
+        if (visibleAt(r)) return false;
     return true;
 }
 
@@ -555,7 +562,7 @@ std::vector<uint32_t> Table::visibleRecords() {
     std::vector<uint32_t> out;
     Scanner s(files_.get(), view_->tag, view_->rangeScan, view_->rangeKey);
     for (uint32_t r = s.first(); r; r = s.next())
-        if (visible(files_->record(r))) out.push_back(r);
+        if (visibleAt(r)) out.push_back(r);
     return out;
 }
 
@@ -568,14 +575,14 @@ void Table::moveAfterLoss(const std::string& oldKey, uint32_t oldRecno) {
     uint32_t r = 0;
     s.seekEntry(oldKey, oldRecno, r);
     if (r == oldRecno) r = s.next();
-    while (r && !visible(files_->record(r))) r = s.next();
+    while (r && !visibleAt(r)) r = s.next();
     if (r) {
         setCurrent(r);
         view_->scannerAtCurrent = true;
         return;
     }
     uint32_t back = s.last();
-    while (back && !visible(files_->record(back))) back = s.prev();
+    while (back && !visibleAt(back)) back = s.prev();
     if (back) {
         setCurrent(back);
         view_->scannerAtCurrent = true;
@@ -610,7 +617,7 @@ bool Table::seekKey(std::string_view text, bool exact) {
     if (view_->rangeScan && !r) {
         // The probe lies outside the master's range: nearest goes past the end, exact finds nothing.
     }
-    while (r && !visible(files_->record(r))) {
+    while (r && !visibleAt(r)) {
         if (exact && !sameKey(type, s.cursor->key(), probe)) return false;
         r = s.next();
     }
@@ -831,7 +838,7 @@ void Table::onFileSetChanged() {
     } else if (state_ == TableState::Browse && !recno_) {
         Scanner& s = scanner();
         uint32_t r = s.first();
-        while (r && !visible(files_->record(r))) r = s.next();
+        while (r && !visibleAt(r)) r = s.next();
         if (r) setCurrent(r);
     }
     notify(Change::Data);

@@ -159,6 +159,7 @@ private:
     void bindView();
     void updateLink();
     bool visible(const char* record) const;
+    bool visibleAt(uint32_t recno);
     bool linkMatches(const char* record) const;
     void setCurrent(uint32_t recno);
     void clearCurrent();

@@ -185,3 +185,32 @@ TEST(Collation, KeyOrderIsTotal) {
 
 }  // namespace
 }  // namespace dbase
+
+namespace dbase {
+namespace {
+
+// Trailing blanks never count, whatever stands before them: random texts over a small alphabet with
+// blanks, case, accents, two-letter bytes and a control character compare as their trimmed forms do.
+TEST(CollationTrailingBlanks, PaddedTextsCompareAsTrimmed) {
+    const std::string alphabet = std::string(" aAeE\xE9\xC6\xE6\x01", 9);
+    std::mt19937 rng(7);
+    auto randomText = [&] {
+        std::string s(rng() % 6, ' ');
+        for (auto& c : s) c = alphabet[rng() % alphabet.size()];
+        return s + std::string(rng() % 4, ' ');
+    };
+    auto trim = [](std::string s) {
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        return s;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        std::string a = randomText(), b = randomText();
+        int c = compareFolded(a, b);
+        ASSERT_EQ(c, compareFolded(trim(a), trim(b))) << "«" << a << "» «" << b << "»";
+        ASSERT_EQ(c, -compareFolded(b, a));
+        ASSERT_EQ(compareKeys(a, b) == 0, trim(a) == trim(b));
+    }
+}
+
+}  // namespace
+}  // namespace dbase
