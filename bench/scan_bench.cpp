@@ -2,7 +2,11 @@
 // SQLite with its VILLE index made unusable, and shapelib reading every record.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <string>
 
 #include "bench_env.h"
 #include "engine_tables.h"
@@ -24,6 +28,18 @@ uint64_t expectedParis() {
     return count;
 }
 
+// Every engine scans its file as after a restart: read from disk into the page cache, not as the pages
+// its own writer left there. A file just written row by row sits in the cache in small pages that cost
+// a mapped reader one fault per 4 KB; read back from disk, it comes in the large pages of read-ahead.
+// posix_fadvise lets an ordinary user drop the clean pages of a file he owns.
+void asAfterRestart(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
 void finish(benchmark::State& state, uint64_t counted) {
     state.counters["rows"] = double(addressRows());
     state.counters["per_row"] = benchmark::Counter(
@@ -39,6 +55,7 @@ void BM_Scan_Missiva(benchmark::State& state) {
     guarded(state, [&] {
         const AddressBook& book = engineAddressBook();
         expectedParis();
+        asAfterRestart(book.dir + "/" + book.engineFile);
         dbase::Table table;
         openTable(table, book.dir, book.engineFile);
         table.setIndexName("");
@@ -58,6 +75,7 @@ void BM_Scan_SqliteUnindexed(benchmark::State& state) {
     guarded(state, [&] {
         const AddressBook& book = sqliteAddressBook();
         expectedParis();
+        asAfterRestart(book.sqlitePath);
         SqliteDb db = openSqlite(book.sqlitePath);
         // NOT INDEXED keeps the planner away from the VILLE index, which "+VILLE" does not: SQLite would
         // still scan that index, which holds the town alone, instead of the rows.
@@ -84,6 +102,7 @@ void BM_Scan_ShapelibVille(benchmark::State& state) {
     guarded(state, [&] {
         const AddressBook& book = shapelibAddressBook();
         expectedParis();
+        asAfterRestart(book.shapelibPath);
         ShapelibDbf h(DBFOpen(book.shapelibPath.c_str(), "rb"));
         if (!h) {
             state.SkipWithError("shapelib : ouverture impossible");

@@ -596,6 +596,8 @@ void MdxFile::rebuild(const std::function<void(const RowVisitor&)>& rows,
 void MdxFile::flush(uint32_t recordCount) {
     Impl& m = *impl_;
     if (!m.writable) return;
+    // Nothing changed since the last clean flush: the file already says all there is to say.
+    if (m.ours && !m.markSet && !m.markOnDisk && !m.cache->anyDirty() && m.storedCount == recordCount) return;
     m.cache->writeBack();
     if (m.markOnDisk) io::syncFile(m.fd.get(), m.path);
     io::put32(m.head + kPageCount, m.pageCount);
