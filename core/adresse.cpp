@@ -403,6 +403,20 @@ void TForm_adrs::FormActivate() {
     if (onActivation) onActivation();
 }
 
+void TForm_adrs::SpeedButton_insertClick() {
+    if (onInsertRecord)
+        onInsertRecord();
+    else
+        TForm_Base::SpeedButton_insertClick();
+}
+
+void TForm_adrs::SpeedButton_delClick() {
+    if (onDeleteRecord)
+        onDeleteRecord();
+    else
+        TForm_Base::SpeedButton_delClick();
+}
+
 void TForm_adrs::FormDeactivate() {
     test_post();
 }

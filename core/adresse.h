@@ -42,6 +42,13 @@ public:
     void FormActivate() override;
     void FormDeactivate() override;
 
+    // Adding and deleting a correspondent (numbering, groups, the letter guard) belong to the address
+    // records' part, which sets these; unset, the frame's own commands run.
+    std::function<void()> onInsertRecord;
+    std::function<void()> onDeleteRecord;
+    void SpeedButton_insertClick() override;
+    void SpeedButton_delClick() override;
+
     // The sorts of the "&Tri" menu: the active index of Table_adrs ("NUMDESTI", "NOM", "SOCIETE",
     // "CODE_PO", "VILLE"); "Voir tout le fichier" switches the filter off.
     void setSortIndex(const QString& tag);

@@ -13,9 +13,13 @@
 #include "init_command.h"
 #include "long_lived_windows.h"
 #include "main_window_startup.h"
+#include "options.h"
 #include "program_files.h"
 #include "qt_ui_services.h"
 #include "startup.h"
+#include "address_records.h"
+#include "address_search.h"
+#include "codepost.h"
 
 namespace {
 
@@ -66,6 +70,18 @@ int runProgram(int argc, char** argv, const std::string& programDir) {
     Startup startup(access, data, *config, program_settings(), programDir);
     startup.setLetterManager(others.Form_ges_cour.get());
     connectStartup(Form_adrs, startup);
+    // The first run goes through the menu's command too, so that the names typed there reach the window.
+    OptionsCommand* options = attachOptions(Form_adrs, program_settings(), *config, programDir);
+    startup.onFirstRun = [options] { options->open(QStringLiteral("Vous !")); };
+
+    // The address book's parts, each attached to the window from outside. The record pages come first:
+    // they lay out the "Adresse" page the postal-code controls then sit on.
+    TAddressRecords* records = attachAddressRecords(Form_adrs, data, program_settings());
+    attachAddressSearch(Form_adrs, data, program_settings());
+    attachPostalCodes(Form_adrs, data, program_settings());
+    startup.cop_libl = [records] { records->cop_libl(); };
+    QObject::connect(options, &OptionsCommand::namesChanged, records, &TAddressRecords::cop_libl);
+    QObject::connect(options, &OptionsCommand::titlesChanged, records, &TAddressRecords::cop_libl);
 
     Form_adrs.show();
     // The start-up runs at the first activation; ask for it, since a desktop without a window manager

@@ -7,6 +7,7 @@
 
 #include "data_module.h"
 #include "logo.h"
+#include "options.h"
 #include "password_dialog.h"
 #include "ui_services.h"
 
@@ -26,10 +27,6 @@ LetterPanelLayout readLetterPanelLayout(const Config& config, QSize panel) {
     layout.verticalBar = config.readInteger("courrier", "Vertical_Bar", panel.width() / 2 - 6);
     layout.horizonalBar = config.readInteger("courrier", "Horizonal_Bar", panel.height() / 2 - 6);
     return layout;
-}
-
-void showOptionsDialog() {
-    // Filled by the options window: a first run then opens it modally above the main window.
 }
 
 Startup::Startup(MainWindowAccess& window, TDataModule1& data, Config& config, Settings& settings,
@@ -85,6 +82,7 @@ void Startup::start() {
         bool toolTips = config_.readBool("Config", "Bulles_aide", true);
         window_.setToolTipsEnabled(toolTips);
         toolTipsRead_ = toolTips;
+        if (cop_libl) cop_libl();
         if (settings_.pswd.empty()) pswd_ok_ = true;
     } catch (const std::exception& e) {
         // The engine's own message, which names the file at fault; the steps that needed it are skipped.
@@ -100,6 +98,10 @@ void Startup::start() {
     }
     state_ = State::Running;
     if (settings_.nom == "Votre Nom") onFirstRun();
+}
+
+void Startup::showOptionsDialog() {
+    missiva::showOptionsDialog(settings_, config_, programDir_, QStringLiteral("Vous !"), &window_.window());
 }
 
 void Startup::refuse() {

@@ -42,10 +42,6 @@ struct LetterPanelLayout {
 };
 LetterPanelLayout readLetterPanelLayout(const Config& config, QSize panel);
 
-// The first-run options dialog. The options window arrives with its own part of the program; until
-// then a first run goes on without it.
-void showOptionsDialog();
-
 class Startup : public UpgradeHooks {
 public:
     enum class State { Starting, Running, Refused, Closing };
@@ -58,8 +54,11 @@ public:
     void setDataDirectory(std::string dir) { dataDirectory_ = std::move(dir); }
     // The letter manager, closed by the shutdown.
     void setLetterManager(QWidget* window) { letterManager_ = window; }
-    // Shown at the first run, once the tables are open; showOptionsDialog() unless replaced.
-    std::function<void()> onFirstRun = [] { showOptionsDialog(); };
+    // Shown at the first run, once the tables are open: the options dialog on "Vous !" unless replaced.
+    std::function<void()> onFirstRun = [this] { showOptionsDialog(); };
+    // Puts the group names and free-field labels of the settings just read on the address pages; set by
+    // the address book.
+    std::function<void()> cop_libl;
 
     // The first activation of the main window: the splash screen, whose first tick runs start(), then
     // the settings applied to the window. Later calls do nothing.
@@ -82,6 +81,7 @@ public:
     bool askContinueAfterFailedUpgrade() override;
 
 private:
+    void showOptionsDialog();
     void refuse();
     void applySettingsToWindow();
     QWidget* modeAutoBox() const;
