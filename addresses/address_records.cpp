@@ -106,12 +106,17 @@ void TAddressRecords::SpeedButton_insertClick(bool focusTitle) {
     steps.showSingleView = [this] { form_.applyView(kSingleView); };
     steps.showAddressPage = [this] { form_.PageControl1->setCurrentWidget(form_.TabSheet_adresse); };
     bool made = false;
+    // The grid and the controls follow the book once the creation is through, not at each of its steps
+    // (filter off and on, index changed and given back): on a large book each would read the grid again.
+    form_.DataSource_adrs->setEnabled(false);
     try {
         ops_.createCorrespondent(steps);
         made = true;
     } catch (const std::exception& e) {
+        form_.DataSource_adrs->setEnabled(true);
         showEngineError(e);
     }
+    form_.DataSource_adrs->setEnabled(true);
     creating_ = false;
     if (!made) return;
     form_.update();

@@ -8,6 +8,7 @@
 
 #include "adresse.h"
 #include "bench_env.h"
+#include "large_data_set.h"
 #include "config.h"
 #include "data_module.h"
 #include "dataset_init.h"
@@ -19,25 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A full data set whose address book and letters are the cached large tables, linked in.
-const std::string& largeDataSet() {
-    static const std::string dir = [] {
-        const auto& book = bench::engineAddressBook();
-        std::string letters = bench::cachedCourrier(bench::letterRows(), bench::addressRows());
-        fs::path d = fs::path(bench::cacheDir()) / "window-data";
-        fs::remove_all(d);
-        fs::create_directories(d);
-        missiva::initDataSet(d.string(), missiva::findPostalCodesFile(MISSIVA_BENCH_BINARY_DIR), missiva::current_version);
-        for (const char* ext : {".dbf", ".dbt", ".mdx"}) {
-            fs::remove(d / (std::string("Adresses") + ext));
-            fs::remove(d / (std::string("Courrier") + ext));
-            fs::create_hard_link(fs::path(book.dir) / (std::string("Adresses") + ext), d / (std::string("Adresses") + ext));
-            fs::create_hard_link(fs::path(letters) / (std::string("Courrier") + ext), d / (std::string("Courrier") + ext));
-        }
-        return d.string();
-    }();
-    return dir;
-}
+const std::string& largeDataSet() { return bench::largeDataSet("window-data"); }
 
 struct Program {
     missiva::QtUiServices services;

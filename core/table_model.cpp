@@ -50,20 +50,68 @@ void TableModel::resolveFields() {
     }
 }
 
+namespace {
+constexpr size_t kBatch = 256;  // rows read at a time: a few screens
+}  // namespace
+
 void TableModel::reload() {
     beginResetModel();
     resolveFields();
     records_.clear();
     rowOfRecord_.clear();
+    walker_.reset();
     dbase::Table& table = source_.table();
     if (table.isOpen()) {
-        records_ = table.visibleRecords();
-        uint32_t highest = records_.empty() ? 0 : *std::max_element(records_.begin(), records_.end());
-        rowOfRecord_.assign(size_t(highest) + 1, -1);
-        for (size_t row = 0; row < records_.size(); ++row) rowOfRecord_[records_[row]] = int(row);
+        walker_.emplace(table.walkVisible());
+        std::vector<uint32_t> first = readRows(kBatch);
+        records_ = std::move(first);
+        for (size_t row = 0; row < records_.size(); ++row) {
+            uint32_t r = records_[row];
+            if (r >= rowOfRecord_.size()) rowOfRecord_.resize(size_t(r) + 1, -1);
+            rowOfRecord_[r] = int(row);
+        }
     }
     editedRecord_ = source_.isEditing() ? table.recNo() : 0;
     endResetModel();
+}
+
+std::vector<uint32_t> TableModel::readRows(size_t count) {
+    std::vector<uint32_t> out;
+    if (!walker_) return out;
+    out.reserve(count);
+    while (out.size() < count) {
+        uint32_t r = walker_->next();
+        if (!r) {
+            walker_.reset();
+            break;
+        }
+        out.push_back(r);
+    }
+    return out;
+}
+
+bool TableModel::canFetchMore(const QModelIndex& parent) const { return !parent.isValid() && walker_.has_value(); }
+
+void TableModel::fetchMore(const QModelIndex& parent) {
+    if (parent.isValid() || !walker_) return;
+    std::vector<uint32_t> more = readRows(kBatch);
+    if (more.empty()) return;
+    int first = int(records_.size());
+    beginInsertRows(QModelIndex(), first, first + int(more.size()) - 1);
+    for (uint32_t r : more) {
+        if (r >= rowOfRecord_.size()) rowOfRecord_.resize(size_t(r) + 1, -1);
+        rowOfRecord_[r] = int(records_.size());
+        records_.push_back(r);
+    }
+    endInsertRows();
+}
+
+int TableModel::loadRowOfRecord(uint32_t recno) {
+    for (;;) {
+        int row = rowOfRecord(recno);
+        if (row >= 0 || !walker_ || recno == 0) return row;
+        fetchMore(QModelIndex());
+    }
 }
 
 uint32_t TableModel::recordAt(int row) const {
@@ -218,7 +266,7 @@ void DBGrid::setRowSelect(bool on) {
 void DBGrid::followTable() {
     if (following_) return;
     following_ = true;
-    int row = model_->currentRow();
+    int row = model_->loadRowOfRecord(model_->source().table().recNo());
     if (row >= 0) {
         int column = std::max(currentIndex().column(), 0);
         QModelIndex index = model_->index(row, std::min(column, std::max(model_->columnCount() - 1, 0)));

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTableView>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "data_source.h"
@@ -19,9 +20,10 @@ struct GridColumn {
     QString title;  // column title; the field name when empty
 };
 
-// Rows are a snapshot of Table::visibleRecords(), taken again once per data change; cells are read with
-// Table::valueAt only when the view asks for them, so the table never moves and a long table costs
-// nothing beyond the rows shown. The current row shows its pending edits.
+// Rows are read from the table in its order as far as the view needs them (Qt's fetchMore, a batch at a
+// time), again from the start after each data change; cells are read with Table::valueAt only when the
+// view asks for them. So the table never moves, and a long or filtered table costs only the rows shown.
+// The current row shows its pending edits.
 class TableModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -42,6 +44,10 @@ public:
     uint32_t recordAt(int row) const;
     int rowOfRecord(uint32_t recno) const;
     int currentRow() const { return rowOfRecord(source_.table().recNo()); }
+    // The row of a record, reading further rows until it comes (-1 when it is not shown at all).
+    int loadRowOfRecord(uint32_t recno);
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
     // Field position of a column (-1 when the table has no such field or is closed).
     int fieldOfColumn(int column) const;
 
@@ -66,8 +72,11 @@ private:
     DataSource& source_;
     std::vector<GridColumn> columns_;
     std::vector<int> fieldIndexes_;
+    // Rows read so far, the walk that reads the next ones, and the row of each record read.
     std::vector<uint32_t> records_;
-    std::vector<int> rowOfRecord_;  // indexed by record number; -1 for a record not shown
+    std::optional<dbase::Table::RowWalker> walker_;
+    std::vector<int> rowOfRecord_;  // indexed by record number; -1 for a record not read or not shown
+    std::vector<uint32_t> readRows(size_t count);
     bool logicalAsCheck_ = true;
     bool readOnly_ = false;
     uint32_t editedRecord_ = 0;  // the row whose pending edits are shown

@@ -91,6 +91,16 @@ const char* MappedWindows::at(uint64_t offset, size_t length, uint64_t fileSize)
             return w.base + (offset - start);
         }
     }
+    // Once every window is in use, a read far from the last window mapped is a random one (a walk in
+    // index order): one read costs less than mapping and unmapping a window for a single record.
+    bool sequential = lastStart_ != UINT64_MAX && start == lastStart_ + windowSize_;
+    if (windows_.size() >= maxWindows_ && !sequential) {
+        scratch_.resize(length);
+        size_t got = io::readAt(fd_, path_, scratch_.data(), length, offset);
+        if (got != length)
+            throw io::formatError(path_, "lecture hors du fichier à la position " + std::to_string(offset));
+        return scratch_.data();
+    }
     Window& w = map(start, fileSize);
     return w.base + (offset - start);
 }

@@ -50,7 +50,8 @@ class MappedWindows {
     uint64_t clock_ = 0;
     std::vector<Window> windows_;
     size_t current_ = 0;  // the window used last: sequential reads test it first
-    uint64_t lastStart_ = UINT64_MAX;  // start of the window mapped last, to tell a forward scan
+    uint64_t lastStart_ = UINT64_MAX;
+    std::string scratch_;  // a record read without mapping  // start of the window mapped last, to tell a forward scan
 };
 
 }  // namespace dbase

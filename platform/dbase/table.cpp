@@ -557,12 +557,38 @@ bool Table::gotoRecord(uint32_t recno) {
     return true;
 }
 
-std::vector<uint32_t> Table::visibleRecords() {
+struct Table::RowWalker::State {
+    Table* table;
+    Scanner scanner;
+    bool started = false;
+    bool ended = false;
+};
+
+Table::RowWalker::RowWalker(std::unique_ptr<State> state) : state_(std::move(state)) {}
+Table::RowWalker::RowWalker(RowWalker&&) noexcept = default;
+Table::RowWalker& Table::RowWalker::operator=(RowWalker&&) noexcept = default;
+Table::RowWalker::~RowWalker() = default;
+
+uint32_t Table::RowWalker::next() {
+    State& s = *state_;
+    if (s.ended || !s.table->files_) return 0;
+    uint32_t r = s.started ? s.scanner.next() : s.scanner.first();
+    s.started = true;
+    while (r && !s.table->visibleAt(r)) r = s.scanner.next();
+    if (!r) s.ended = true;
+    return r;
+}
+
+Table::RowWalker Table::walkVisible() {
     requireOpen();
+    return RowWalker(std::make_unique<RowWalker::State>(
+        this, Scanner(files_.get(), view_->tag, view_->rangeScan, view_->rangeKey)));
+}
+
+std::vector<uint32_t> Table::visibleRecords() {
     std::vector<uint32_t> out;
-    Scanner s(files_.get(), view_->tag, view_->rangeScan, view_->rangeKey);
-    for (uint32_t r = s.first(); r; r = s.next())
-        if (visibleAt(r)) out.push_back(r);
+    RowWalker walker = walkVisible();
+    for (uint32_t r = walker.next(); r; r = walker.next()) out.push_back(r);
     return out;
 }
 

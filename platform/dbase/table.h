@@ -97,6 +97,22 @@ public:
     // All the visible rows' record numbers in order (for grids), without moving.
     std::vector<uint32_t> visibleRecords();
 
+    // The visible rows one by one, in order, without moving the table: a grid reads as far as it shows.
+    // A walker is stale after any change of the data or of the view; take a new one then.
+    class RowWalker {
+    public:
+        RowWalker(RowWalker&&) noexcept;
+        RowWalker& operator=(RowWalker&&) noexcept;
+        ~RowWalker();
+        uint32_t next();  // the next visible record, 0 past the last
+    private:
+        friend class Table;
+        struct State;
+        explicit RowWalker(std::unique_ptr<State> state);
+        std::unique_ptr<State> state_;
+    };
+    RowWalker walkVisible();
+
     // Key search on the active tag: setKey() enters the key mode, setValue() on the key field then
     // sets the key, gotoKey() looks it up exactly (true when found; on failure nothing moves) and
     // gotoNearest() goes to the first row whose key is equal or greater (past the end when none).
