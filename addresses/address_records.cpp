@@ -218,7 +218,7 @@ bool TAddressRecords::eventFilter(QObject* watched, QEvent* event) {
 }
 
 TAddressRecords* attachAddressRecords(TForm_adrs& form, TDataModule1& data, Settings& settings) {
-    return new TAddressRecords(form, data, settings);
+    return form.adopt(new TAddressRecords(form, data, settings));
 }
 
 }  // namespace missiva

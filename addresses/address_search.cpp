@@ -143,7 +143,7 @@ QWidget* TAddressSearch::buildButtonRow(const QString& name, const QString& capt
 }
 
 TAddressSearch* attachAddressSearch(TForm_adrs& form, TDataModule1& data, Settings& /*settings*/) {
-    return new TAddressSearch(form, data);
+    return form.adopt(new TAddressSearch(form, data));
 }
 
 // --- Handlers ---

@@ -227,7 +227,7 @@ void PostalCodeControls::FichierdesCodesPostaux1Click() {
 
 PostalCodeControls* attachPostalCodes(TForm_adrs& form, TDataModule1& data, Settings& settings,
                                       Config* config) {
-    return new PostalCodeControls(form, data, settings, config);
+    return form.adopt(new PostalCodeControls(form, data, settings, config));
 }
 
 }  // namespace missiva

@@ -51,7 +51,11 @@ TForm_adrs::TForm_adrs(TDataModule1& data, Config& config, QWidget* parent)
     build();
 }
 
-TForm_adrs::~TForm_adrs() = default;
+TForm_adrs::~TForm_adrs() {
+    // The controllers watch this window's widgets through event filters and signals: they go while
+    // those widgets are whole, not when QObject gets round to the children.
+    for (auto it = controllers_.rbegin(); it != controllers_.rend(); ++it) delete it->data();
+}
 
 void TForm_adrs::build() {
     buildButtons();

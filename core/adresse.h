@@ -4,7 +4,9 @@
 // features are here, named, and filled by their own controllers.
 #pragma once
 
+#include <QPointer>
 #include <QString>
+#include <vector>
 #include <functional>
 
 #include "fich_base.h"
@@ -38,6 +40,13 @@ public:
     // Posts the address being edited or inserted; the engine's error is shown and the row stays as it is.
     void test_post();
     QAction* findAction(const QString& objectName);
+    // A controller attached from outside (the address pages, search, postal codes, options): owned by the
+    // window and deleted first when it goes, while the widgets it watches are still whole.
+    template <class Controller>
+    Controller* adopt(Controller* controller) {
+        controllers_.push_back(controller);
+        return controller;
+    }
 
     void FormActivate() override;
     void FormDeactivate() override;
@@ -80,6 +89,7 @@ protected:
     void viewShown(int mode) override;
 
 private:
+    std::vector<QPointer<QObject>> controllers_;
     void build();
     void buildButtons();
     void buildMenus();

@@ -541,7 +541,7 @@ OptionsOutcome OptionsCommand::open(const QString& firstPage) {
 
 OptionsCommand* attachOptions(TForm_adrs& window, Settings& settings, Config& config,
                               std::filesystem::path programDir) {
-    return new OptionsCommand(window, settings, config, std::move(programDir));
+    return window.adopt(new OptionsCommand(window, settings, config, std::move(programDir)));
 }
 
 }  // namespace missiva
