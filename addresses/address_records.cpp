@@ -120,7 +120,11 @@ void TAddressRecords::SpeedButton_insertClick(bool focusTitle) {
     creating_ = false;
     if (!made) return;
     form_.update();
-    if (focusTitle) pages_->DBComboBox_titre->setFocus();
+    if (focusTitle) {
+        // The title is shown selected: what the person types first replaces it.
+        pages_->DBComboBox_titre->setFocus();
+        if (QLineEdit* edit = pages_->DBComboBox_titre->lineEdit()) edit->selectAll();
+    }
 }
 
 void TAddressRecords::SpeedButton_delClick() {
