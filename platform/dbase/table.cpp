@@ -558,6 +558,7 @@ bool Table::gotoRecord(uint32_t recno) {
 }
 
 struct Table::RowWalker::State {
+    State(Table* t, Scanner s) : table(t), scanner(std::move(s)) {}
     Table* table;
     Scanner scanner;
     bool started = false;
