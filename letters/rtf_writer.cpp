@@ -1,0 +1,215 @@
+// RTF writer in the classic form of a rich-text control.
+//
+// Layout of what is written (CR LF after every line):
+//   {\rtf1\ansi\ansicpg1252\deff0\deflang1036{\fonttbl{\f0\fnil\fcharset0 Arial;}...}
+//   {\colortbl ;\red255\green0\blue0;}            (only when a colour is used; entry 0 is "auto")
+//   \viewkind4\uc1\pard\qc\li720\fi-360\tx1440 \f0\fs20 text\b  bold\b0  text\par
+//   \pard ... text                               (the last paragraph has no \par)
+//   }
+// The font table lists the fonts in order of first use. A paragraph's properties are written in full
+// after \pard whenever they differ from the previous paragraph's; character properties are written
+// only where they change, so a run of equal format is one stretch of the source (a merge code typed in
+// one format stays whole). Paragraphs are separated by \par; a last paragraph that is empty gets its
+// own \par so that it survives a reading. Bullets use the Word 6 form ({\pntext} + {\*\pn}), in Symbol.
+#include "rtf_writer.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "codepage.h"
+#include "utf8.h"
+
+namespace missiva::rtf {
+namespace {
+
+// Decodes one UTF-8 sequence at `i`; an invalid byte is taken as Windows-1252 so nothing is lost.
+char32_t nextCodePoint(const std::string& s, std::size_t& i) {
+    char32_t c = 0;
+    const std::size_t start = i;
+    if (decodeUtf8(s, i, c)) return c;
+    const std::string utf8 = dbase::cp1252ToUtf8(s.substr(start, 1));
+    std::size_t j = 0;
+    decodeUtf8(utf8, j, c);
+    return c;
+}
+
+void appendUnicodeUnit(std::string& out, unsigned unit) {
+    out +=
+        "\\u" + std::to_string(unit > 32767 ? static_cast<int>(unit) - 65536 : static_cast<int>(unit)) + "?";
+}
+
+void appendHexByte(std::string& out, unsigned char b) {
+    char buffer[5];
+    std::snprintf(buffer, sizeof buffer, "\\'%02x", b);
+    out += buffer;
+}
+
+// Text as RTF: ASCII as it is, Windows-1252 as \'hh, the rest as \uN with "?" for readers without
+// Unicode. A symbol font (charset 2) reads its bytes as they are, so its text is written as \uN only.
+void appendText(std::string& out, const std::string& text, bool unicodeOnly = false) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t start = i;
+        const char32_t c = nextCodePoint(text, i);
+        if (c == '\\' || c == '{' || c == '}') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c == '\t') {
+            out += "\\tab ";
+        } else if (c == '\n') {
+            out += "\\line ";
+        } else if (c < 0x20 || c == 0x7F) {
+            // Control characters have no place in a letter's text.
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            std::string cp1252;
+            if (!unicodeOnly &&
+                dbase::utf8ToCp1252(std::string_view(text).substr(start, i - start), cp1252) &&
+                cp1252.size() == 1) {
+                appendHexByte(out, static_cast<unsigned char>(cp1252[0]));
+            } else if (c < 0x10000) {
+                appendUnicodeUnit(out, static_cast<unsigned>(c));
+            } else {
+                const char32_t v = c - 0x10000;
+                appendUnicodeUnit(out, static_cast<unsigned>(0xD800 + (v >> 10)));
+                appendUnicodeUnit(out, static_cast<unsigned>(0xDC00 + (v & 0x3FF)));
+            }
+        }
+    }
+}
+
+struct Tables {
+    std::vector<std::string> fonts;
+    std::vector<std::uint32_t> colors;  // entry i is \cf(i+1)
+    int symbolFont = -1;
+
+    int fontIndex(const std::string& name) {
+        auto found = std::find(fonts.begin(), fonts.end(), name);
+        if (found != fonts.end()) return static_cast<int>(found - fonts.begin());
+        fonts.push_back(name);
+        return static_cast<int>(fonts.size() - 1);
+    }
+    int colorIndex(const std::optional<std::uint32_t>& color) {
+        if (!color) return 0;
+        auto found = std::find(colors.begin(), colors.end(), *color);
+        if (found != colors.end()) return static_cast<int>(found - colors.begin()) + 1;
+        colors.push_back(*color);
+        return static_cast<int>(colors.size());
+    }
+};
+
+bool sameParagraphProps(const Paragraph& a, const Paragraph& b) {
+    return a.alignment == b.alignment && a.leftIndent == b.leftIndent && a.rightIndent == b.rightIndent &&
+           a.firstIndent == b.firstIndent && a.tabStops == b.tabStops && a.bullet == b.bullet;
+}
+
+void appendParagraphProps(std::string& out, const Paragraph& p, const Tables& tables) {
+    out += "\\pard";
+    if (p.bullet)
+        out += "{\\pntext\\f" + std::to_string(tables.symbolFont) + "\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf" +
+               std::to_string(tables.symbolFont) + "\\pnindent0{\\pntxtb\\'b7}}";
+    switch (p.alignment) {
+        case Alignment::Left:
+            break;
+        case Alignment::Center:
+            out += "\\qc";
+            break;
+        case Alignment::Right:
+            out += "\\qr";
+            break;
+        case Alignment::Justify:
+            out += "\\qj";
+            break;
+    }
+    if (p.leftIndent != 0) out += "\\li" + std::to_string(p.leftIndent);
+    if (p.rightIndent != 0) out += "\\ri" + std::to_string(p.rightIndent);
+    if (p.firstIndent != 0) out += "\\fi" + std::to_string(p.firstIndent);
+    for (int tab : p.tabStops) out += "\\tx" + std::to_string(tab);
+    // Ends the last word even when the text follows with no change of format (after a group, a blank
+    // would be text).
+    if (out.back() != '}') out += ' ';
+}
+
+// The control words that take the format from `from` to `to`.
+std::string formatChange(const CharFormat* from, const CharFormat& to, Tables& tables) {
+    std::string out;
+    if (!from || from->font != to.font) out += "\\f" + std::to_string(tables.fontIndex(to.font));
+    if (!from || from->color != to.color) {
+        if (from || to.color) out += "\\cf" + std::to_string(tables.colorIndex(to.color));
+    }
+    if (!from || from->halfPoints != to.halfPoints) out += "\\fs" + std::to_string(to.halfPoints);
+    if ((from ? from->bold : false) != to.bold) out += to.bold ? "\\b" : "\\b0";
+    if ((from ? from->italic : false) != to.italic) out += to.italic ? "\\i" : "\\i0";
+    if ((from ? from->underline : false) != to.underline) out += to.underline ? "\\ul" : "\\ulnone";
+    return out;
+}
+
+// Runs next to each other with the same format are one run.
+std::vector<Run> mergedRuns(const std::vector<Run>& runs) {
+    std::vector<Run> merged;
+    for (const Run& run : runs) {
+        if (run.text.empty()) continue;
+        if (!merged.empty() && merged.back().format == run.format) {
+            merged.back().text += run.text;
+        } else {
+            merged.push_back(run);
+        }
+    }
+    return merged;
+}
+
+}  // namespace
+
+std::string writeRtf(const RtfDocument& document) {
+    Tables tables;
+    std::string body = "\\viewkind4\\uc1";
+    const CharFormat* current = nullptr;
+    CharFormat last;
+    const Paragraph* previous = nullptr;
+    const bool anyBullet = std::any_of(document.paragraphs.begin(), document.paragraphs.end(),
+                                       [](const Paragraph& p) { return p.bullet; });
+    for (const Paragraph& p : document.paragraphs)
+        for (const Run& run : p.runs) tables.fontIndex(run.format.font);
+    if (tables.fonts.empty()) tables.fontIndex(CharFormat{}.font);
+    if (anyBullet) tables.symbolFont = tables.fontIndex("Symbol");
+
+    for (std::size_t n = 0; n < document.paragraphs.size(); ++n) {
+        const Paragraph& p = document.paragraphs[n];
+        if (n > 0) body += "\\par\r\n";
+        if (!previous || !sameParagraphProps(*previous, p) || p.bullet) appendParagraphProps(body, p, tables);
+        previous = &p;
+        for (const Run& run : mergedRuns(p.runs)) {
+            std::string change = formatChange(current, run.format, tables);
+            last = run.format;
+            current = &last;
+            if (!change.empty()) body += change + ' ';
+            appendText(body, run.text, tables.fontIndex(run.format.font) == tables.symbolFont);
+        }
+        if (n + 1 == document.paragraphs.size() && p.runs.empty()) body += "\\par";
+    }
+    if (!current) body += formatChange(nullptr, CharFormat{}, tables) + ' ';
+    body += "\r\n}\r\n";
+
+    std::string out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1036{\\fonttbl";
+    for (std::size_t i = 0; i < tables.fonts.size(); ++i) {
+        const bool symbol = static_cast<int>(i) == tables.symbolFont;
+        out += "{\\f" + std::to_string(i) + (symbol ? "\\ftech\\fcharset2 " : "\\fnil\\fcharset0 ");
+        // A ";" would end the entry and a tab or line break has no place in a name.
+        std::string name = tables.fonts[i];
+        std::erase_if(name, [](char c) { return c == ';' || c == '\t' || c == '\n'; });
+        appendText(out, name);
+        out += ";}";
+    }
+    out += "}\r\n";
+    if (!tables.colors.empty()) {
+        out += "{\\colortbl ;";
+        for (std::uint32_t c : tables.colors)
+            out += "\\red" + std::to_string((c >> 16) & 0xFF) + "\\green" + std::to_string((c >> 8) & 0xFF) +
+                   "\\blue" + std::to_string(c & 0xFF) + ";";
+        out += "}\r\n";
+    }
+    return out + body;
+}
+
+}  // namespace missiva::rtf
