@@ -105,6 +105,11 @@ uint16_t itemLengthFor(uint16_t keyLength) {
 }  // namespace
 
 struct MdxFile::Impl {
+    // A change of one tag's tree: the out-of-step mark first, and the cache brought back within its
+    // bound whether the change went through or not. Defined after the members it uses.
+    template <class Change>
+    void changeTree(int tag, std::string_view key, Change change);
+
     struct Tag {
         TagDef def;
         uint32_t headerPage = 0;
@@ -470,34 +475,27 @@ void MdxFile::beginChange() {
     impl_->setMark();
 }
 
-void MdxFile::insert(int tag, std::string_view key, uint32_t recno) {
-    Impl& m = *impl_;
-    m.requireWritable();
-    Impl::Tag& t = m.tag(tag);
-    std::string k = m.normalKey(t, key);
-    m.setMark();
+template <class Change>
+void MdxFile::Impl::changeTree(int tagIndex, std::string_view key, Change change) {
+    requireWritable();
+    Tag& t = tag(tagIndex);
+    std::string k = normalKey(t, key);
+    setMark();
     try {
-        t.tree->insert(k, recno);
+        change(*t.tree, k);
     } catch (...) {
-        m.cache->trim();
+        cache->trim();
         throw;
     }
-    m.cache->trim();
+    cache->trim();
+}
+
+void MdxFile::insert(int tag, std::string_view key, uint32_t recno) {
+    impl_->changeTree(tag, key, [recno](MdxTree& tree, const std::string& k) { tree.insert(k, recno); });
 }
 
 void MdxFile::remove(int tag, std::string_view key, uint32_t recno) {
-    Impl& m = *impl_;
-    m.requireWritable();
-    Impl::Tag& t = m.tag(tag);
-    std::string k = m.normalKey(t, key);
-    m.setMark();
-    try {
-        t.tree->remove(k, recno);
-    } catch (...) {
-        m.cache->trim();
-        throw;
-    }
-    m.cache->trim();
+    impl_->changeTree(tag, key, [recno](MdxTree& tree, const std::string& k) { tree.remove(k, recno); });
 }
 
 std::optional<uint32_t> MdxFile::findOther(int tag, std::string_view key, uint32_t exceptRecno) {

@@ -9,28 +9,12 @@
 
 #include "dbf_file.h"
 #include "error.h"
+#include "fuzz_scratch.h"
 
 namespace {
 
-// One scratch file per process, rewritten for each input.
-const std::string& scratchPath() {
-    static const std::string path = [] {
-        char name[] = "/tmp/dbf_fuzz_XXXXXX";
-        int fd = mkstemp(name);
-        if (fd < 0) abort();
-        close(fd);
-        std::atexit([] { unlink(scratchPath().c_str()); });
-        return std::string(name);
-    }();
-    return path;
-}
-
-void writeInput(const std::string& path, const uint8_t* data, size_t size) {
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) abort();
-    if (size && fwrite(data, 1, size, f) != size) abort();
-    fclose(f);
-}
+using fuzz::scratchPath;
+using fuzz::writeInput;
 
 }  // namespace
 

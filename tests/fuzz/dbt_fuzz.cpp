@@ -10,28 +10,13 @@
 #include <vector>
 
 #include "error.h"
+#include "fuzz_scratch.h"
 #include "memo_file.h"
 
 namespace {
 
-const std::string& scratchPath() {
-    static const std::string path = [] {
-        char name[] = "/tmp/dbt_fuzz_XXXXXX";
-        int fd = mkstemp(name);
-        if (fd < 0) abort();
-        close(fd);
-        std::atexit([] { unlink(scratchPath().c_str()); });
-        return std::string(name);
-    }();
-    return path;
-}
-
-void writeInput(const std::string& path, const uint8_t* data, size_t size) {
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) abort();
-    if (size && fwrite(data, 1, size, f) != size) abort();
-    fclose(f);
-}
+using fuzz::scratchPath;
+using fuzz::writeInput;
 
 // Blocks to try: the first few, and a few named by the input's last bytes.
 std::vector<uint32_t> blocksOf(const uint8_t* data, size_t size) {
