@@ -15,21 +15,8 @@ TForm_enc::TForm_enc(QWidget* parent) : QWidget(parent, Qt::Window) {
     resize(320, 120);
 }
 
-TForm_Richedit::TForm_Richedit(QWidget* parent) : QWidget(parent, Qt::Window) {
-    setObjectName(QStringLiteral("Form_Richedit"));
-    resize(640, 480);
-}
-
-TForm_rech_parag::TForm_rech_parag(QWidget* parent) : QWidget(parent, Qt::Window) {
-    setObjectName(QStringLiteral("Form_rech_parag"));
-    setWindowTitle(QStringLiteral("MISSIVA : Choisir le paragraphe à insérer"));
-    resize(560, 400);
-}
-
 LongLivedWindows::LongLivedWindows()
     : Form_ges_cour(std::make_unique<TForm_ges_cour>()),
-      Form_enc(std::make_unique<TForm_enc>()),
-      Form_Richedit(std::make_unique<TForm_Richedit>()),
-      Form_rech_parag(std::make_unique<TForm_rech_parag>()) {}
+      Form_enc(std::make_unique<TForm_enc>()) {}
 
 }  // namespace missiva

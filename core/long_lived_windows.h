@@ -1,5 +1,5 @@
 // The windows that the program entry creates beside the main window and that live until the end: the
-// letter manager, the progress window, the letter editor and the paragraph picker. Their contents come
+// letter manager and the progress window. Their contents come
 // with the parts of the program they serve; here they are the windows with their captions.
 #pragma once
 
@@ -20,26 +20,12 @@ public:
     explicit TForm_enc(QWidget* parent = nullptr);
 };
 
-// Its caption is set by the editor each time it is loaded.
-class TForm_Richedit : public QWidget {
-    Q_OBJECT
-public:
-    explicit TForm_Richedit(QWidget* parent = nullptr);
-};
-
-class TForm_rech_parag : public QWidget {
-    Q_OBJECT
-public:
-    explicit TForm_rech_parag(QWidget* parent = nullptr);
-};
-
-// The four windows, created in the program entry's order; hidden until a part of the program shows one.
+// Two of the windows, created in the program entry's order; hidden until a part of the program shows one.
+// The letter editor and the paragraph picker belong to letters/ and are created beside them.
 struct LongLivedWindows {
     LongLivedWindows();
     std::unique_ptr<TForm_ges_cour> Form_ges_cour;
     std::unique_ptr<TForm_enc> Form_enc;
-    std::unique_ptr<TForm_Richedit> Form_Richedit;
-    std::unique_ptr<TForm_rech_parag> Form_rech_parag;
 };
 
 }  // namespace missiva

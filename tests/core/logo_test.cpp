@@ -85,8 +85,6 @@ TEST(LongLivedWindows, AreCreatedHiddenWithTheirCaptions) {
     const std::pair<QWidget*, const char*> expected[] = {
         {windows.Form_ges_cour.get(), "MISSIVA : Gestion des courriers"},
         {windows.Form_enc.get(), "Action en cours"},
-        {windows.Form_Richedit.get(), ""},
-        {windows.Form_rech_parag.get(), "MISSIVA : Choisir le paragraphe à insérer"},
     };
     for (const auto& [window, caption] : expected) {
         EXPECT_EQ(window->windowTitle(), QString::fromUtf8(caption));
