@@ -80,7 +80,11 @@ struct Table::Scanner {
             r = candidate();
         }
         if (!lastSeen) return 0;
-        cursor->prev();
+        // Past the range's end, or past the whole index when the range closes it.
+        if (cursor->valid())
+            cursor->prev();
+        else
+            cursor->last();
         return candidate();
     }
     uint32_t next() {

@@ -354,6 +354,31 @@ TEST_F(TableTest, MasterLinkShowsTheLettersOfTheCurrentCorrespondent) {
     cour.setIndexName("REFERENCE");
     adrs.findKey("1");
     EXPECT_EQ(column(cour, "REFERENCE"), (std::vector<std::string>{"1", "3", "5"}));
+
+    // Backwards through a range, both where another range follows it and where it closes the index.
+    cour.setIndexName("NUMDESTI");
+    for (const char* who : {"1", "6"}) {
+        SCOPED_TRACE(who);
+        adrs.findKey(who);
+        const std::string lastRef = who == std::string("1") ? "5" : "4";
+        cour.last();
+        ASSERT_FALSE(cour.eof() && cour.bof());
+        EXPECT_EQ(cour.value("REFERENCE"), lastRef);
+    }
+    adrs.findKey("1");
+    cour.last();
+    cour.prior();
+    EXPECT_EQ(cour.value("REFERENCE"), "3");
+    // Deleting the last letter of the last correspondent of the index leaves the one before it current.
+    adrs.findKey("6");
+    cour.insert();
+    cour.setValue("REFERENCE", "7");
+    cour.post();
+    cour.last();
+    EXPECT_EQ(cour.value("REFERENCE"), "7");
+    cour.remove();
+    EXPECT_EQ(cour.value("REFERENCE"), "4");
+    EXPECT_EQ(cour.visibleCount(), 1u);
 }
 
 TEST_F(TableTest, AnotherProcessCannotOpenTheTable) {
