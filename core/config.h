@@ -107,6 +107,10 @@ struct Settings {
     int lettres = -1;
     int enveloppes = -1;
     int fax = -1;
+    // familles famille_1 .. famille_8: the defaults only. The glossary and the paragraph picker read the
+    // keys each time they need them and the family labels dialog writes them, so they are not loaded here.
+    std::array<std::string, 8> famille = {"Entêtes", "Formules", "Lettres", "Mailings",
+                                          "Fax",     "Libre 1",  "Libre 2", "Libre 3"};
     // Dossiers: dossier table without ".dbf"; empty when none or when that table no longer exists
     std::string fchiers;
     // Exchange: highest letter REFERENCE before the last mail reception

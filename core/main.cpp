@@ -1,6 +1,8 @@
 // The program entry: `missiva` starts the desktop program on the data set of the working directory;
 // `missiva --init` makes a new, empty data set there; `--help` and `--version` answer and leave.
+#include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -20,6 +22,12 @@
 #include "address_records.h"
 #include "address_search.h"
 #include "codepost.h"
+#include "ISGMapi.h"
+#include "letters_tab.h"
+#include "parag.h"
+#include "qt_print_service.h"
+#include "r_edit.h"
+#include "rech_parag.h"
 
 namespace {
 
@@ -50,6 +58,8 @@ int runProgram(int argc, char** argv, const std::string& programDir) {
     installFrenchTranslation(app);
     QtUiServices services;
     ScopedUi installed(services);
+    QtPrintService printers;
+    ScopedPrinting printingInstalled(printers);
 
     std::string help = findHelpFile(programDir);
     // Without the help file the bare name stays, and the help viewer says which file it misses.
@@ -65,7 +75,24 @@ int runProgram(int argc, char** argv, const std::string& programDir) {
 
     TDataModule1& data = DataModule1();
     TForm_adrs Form_adrs(data, *config);
+    // The mail component belongs to the main window; every other window reaches it through ISGMapi1().
+    createISGMapi1(&Form_adrs);
     LongLivedWindows others;
+    TForm_Richedit Form_Richedit(*config);
+    TForm_rech_parag Form_rech_parag(data, program_settings(), *config, Form_Richedit);
+    Form_Richedit.mergeSources = [&data, &Form_Richedit] {
+        MergeSources sources;
+        sources.address = &data.Table_adrs;
+        sources.dossier = data.Table_doss.isOpen() ? &data.Table_doss : nullptr;
+        sources.letter = &data.Table_cour;
+        sources.subject = Form_Richedit.Edit1->text();
+        sources.owner = &program_settings();
+        sources.now = ui().clock().now();
+        return sources;
+    };
+    Form_Richedit.pickParagraph = [&Form_rech_parag] { Form_rech_parag.pick(); };
+    Form_Richedit.showToolTips = [&Form_adrs] { return Form_adrs.toolTipsEnabled(); };
+    Form_Richedit.lettersPrinter = [] { return program_settings().lettres; };
     AdrsStartupAccess access(Form_adrs);
     Startup startup(access, data, *config, program_settings(), programDir);
     startup.setLetterManager(others.Form_ges_cour.get());
@@ -80,6 +107,19 @@ int runProgram(int argc, char** argv, const std::string& programDir) {
     attachAddressSearch(Form_adrs, data, program_settings());
     attachPostalCodes(Form_adrs, data, program_settings());
     startup.cop_libl = [records] { records->cop_libl(); };
+    TLettersTab* letters = attachLettersTab(Form_adrs, data, program_settings(), Form_Richedit);
+    startup.applyLetterPanel = [letters](const LetterPanelLayout& layout) {
+        letters->setLetterPanelLayout(layout);
+        letters->Apperu1Click();
+    };
+    startup.currentLetterPanel = [letters] { return letters->letterPanelLayout(); };
+    if (QAction* glossary = Form_adrs.findAction(QStringLiteral("Glossaire1"))) {
+        glossary->setEnabled(true);
+        QObject::connect(glossary, &QAction::triggered, &Form_adrs, [&] {
+            Form_adrs.test_post();
+            openGlossary(data, program_settings(), *config, Form_Richedit, &Form_adrs);
+        });
+    }
     QObject::connect(options, &OptionsCommand::namesChanged, records, &TAddressRecords::cop_libl);
     QObject::connect(options, &OptionsCommand::titlesChanged, records, &TAddressRecords::cop_libl);
 

@@ -58,6 +58,7 @@ void Startup::applySettingsToWindow() {
     if (!settings_.config_ok) return;
     window_.applyStoredLayout();
     letterPanel_ = readLetterPanelLayout(config_, window_.letterPanelSize());
+    if (applyLetterPanel) applyLetterPanel(*letterPanel_);
 }
 
 void Startup::start() {
@@ -141,6 +142,7 @@ bool Startup::FormCloseQuery() {
     bool toolTips = window_.toolTipsEnabled();
     if (toolTipsRead_ || toolTips != toolTipsAtCreation_)
         entries.push_back({"Config", "Bulles_aide", toolTips ? "1" : "0"});
+    if (letterPanel_ && currentLetterPanel) letterPanel_ = currentLetterPanel();
     if (letterPanel_) {
         entries.push_back({"courrier", "View_Mode", std::to_string(letterPanel_->viewMode)});
         entries.push_back({"courrier", "Vertical_Bar", std::to_string(letterPanel_->verticalBar)});

@@ -59,6 +59,10 @@ public:
     // Puts the group names and free-field labels of the settings just read on the address pages; set by
     // the address book.
     std::function<void()> cop_libl;
+    // The letters tab: given the letter panel's layout read at start-up (it lays itself out and measures
+    // its preview width then), and asked for the layout in force at shutdown, which is what is stored.
+    std::function<void(const LetterPanelLayout&)> applyLetterPanel;
+    std::function<LetterPanelLayout()> currentLetterPanel;
 
     // The first activation of the main window: the splash screen, whose first tick runs start(), then
     // the settings applied to the window. Later calls do nothing.

@@ -11,6 +11,7 @@
 class QListWidget;
 class QLabel;
 class QToolButton;
+class QKeyEvent;
 
 namespace missiva {
 
@@ -29,7 +30,20 @@ public:
     QToolButton* SpeedButton1 = nullptr;  // "Ok"
     QToolButton* SpeedButton2 = nullptr;  // "Abandon"
 
+    QLabel* Label_vous = nullptr;  // "Vous ....."
+    QLabel* Label_adrs = nullptr;  // "Fichier Adresse"
+    QLabel* Label_doss = nullptr;  // "Fichier Dossiers"
+    QLabel* Label_cour = nullptr;  // "Fichier Courriers"
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;  // F1: help context 17
+
 private:
+    void insertFrom(QListWidget* list);  // the list's selected item, then closes
+    QString textFor(QListWidget* list, int row) const;
+    void SpeedButton1Click();
+    QListWidget* focusedList() const;
+
     MergeSources sources_;
     int mode_;
     QString insertion_;

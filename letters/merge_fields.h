@@ -29,6 +29,10 @@ struct MergeSources {
 const QStringList& ownerFieldNames();
 QString ownerValue(const Settings& settings, int index);
 
+// The field names a table's codes answer to, in table order: those of the open table, or of its known
+// layout while it is closed (they then give empty values); none for a null table.
+QStringList tableFieldNames(dbase::Table* table);
+
 // Formats a date with the French pattern letters of Divers/format_date ("jjmmaa" gives 050398).
 QString formatMergeDate(const QDateTime& when, const QString& frenchPattern);
 

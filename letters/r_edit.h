@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 #include "merge_fields.h"
 
@@ -12,6 +13,7 @@ class QPlainTextEdit;
 class QLineEdit;
 class QComboBox;
 class QTextEdit;
+class QTimer;
 
 namespace missiva {
 
@@ -56,6 +58,19 @@ public:
     std::function<bool()> showToolTips;
     // The letters printer index (Imprimantes/Lettres) for the preview width.
     std::function<int()> lettersPrinter;
+
+    // The double-press countdown of view mode (30 ms ticks, the count left in its "tag" property) and
+    // one tick of it; tests advance the countdown by calling the tick themselves.
+    QTimer* Timer1 = nullptr;
+    void Timer1Timer();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class Behaviour;
+    std::unique_ptr<Behaviour> behaviour_;
 };
 
 }  // namespace missiva

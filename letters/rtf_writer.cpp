@@ -212,4 +212,19 @@ std::string writeRtf(const RtfDocument& document) {
     return out + body;
 }
 
+std::string escapeText(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size() + utf8.size() / 8);
+    std::size_t start = 0;
+    while (start <= utf8.size()) {
+        std::size_t end = utf8.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = utf8.size();
+        appendText(out, std::string(utf8.substr(start, end - start)));
+        if (end == utf8.size()) break;
+        out += "\\par ";
+        start = end + (utf8[end] == '\r' && end + 1 < utf8.size() && utf8[end + 1] == '\n' ? 2 : 1);
+    }
+    return out;
+}
+
 }  // namespace missiva::rtf

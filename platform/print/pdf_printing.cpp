@@ -1,0 +1,113 @@
+// Each job is drawn on a QPdfWriter set up like the chosen printer: the page size, the resolution,
+// and margins equal to its unprintable edge, so that the paint area is that printer's printable area.
+#include "pdf_printing.h"
+
+#include <QDir>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <utility>
+
+#include "page_model.h"
+#include "ui_services.h"
+
+namespace missiva {
+
+namespace {
+
+// A PDF writer that counts the pages drawn on it.
+class CountingPdfWriter : public QPdfWriter {
+public:
+    explicit CountingPdfWriter(const QString& file) : QPdfWriter(file) {}
+    bool newPage() override {
+        ++pages;
+        return QPdfWriter::newPage();
+    }
+    int pages = 1;
+};
+
+void setUp(QPdfWriter& writer, const PdfPrinter& printer) {
+    writer.setResolution(printer.resolution);
+    const double edge = printer.edgeMillimetres;
+    writer.setPageLayout(QPageLayout(printer.pageSize, QPageLayout::Portrait,
+                                     QMarginsF(edge, edge, edge, edge), QPageLayout::Millimeter));
+}
+
+}  // namespace
+
+PdfPrintService::PdfPrintService(QString folder, std::vector<PdfPrinter> printers, int defaultIndex)
+    : folder_(std::move(folder)), printers_(std::move(printers)), default_(defaultIndex) {
+    if (default_ < -1 || default_ >= int(printers_.size())) default_ = -1;
+}
+
+QStringList PdfPrintService::printerNames() {
+    QStringList names;
+    for (const PdfPrinter& printer : printers_) names << printer.name;
+    return names;
+}
+
+void PdfPrintService::selectPrinter(int index) {
+    if (index < -1 || index >= int(printers_.size())) throw PrintError("Index imprimante hors limites");
+    selected_ = index;
+}
+
+bool PdfPrintService::showPrintDialog() {
+    ++dialogsShown_;
+    const int chosen = ui().dialogs().choosePrinter(selected_ == -1 ? default_ : selected_);
+    if (chosen < 0) return false;
+    selectPrinter(chosen);
+    return true;
+}
+
+const PdfPrinter& PdfPrintService::target() const {
+    const int index = selected_ == -1 ? default_ : selected_;
+    if (index < 0) throw PrintError("Aucune imprimante n'est installée");
+    return printers_[size_t(index)];
+}
+
+PageGeometry PdfPrintService::pageGeometry() {
+    const PdfPrinter& printer = target();
+    const double edge = printer.edgeMillimetres;
+    const QPageLayout layout(printer.pageSize, QPageLayout::Portrait, QMarginsF(edge, edge, edge, edge),
+                             QPageLayout::Millimeter);
+    const QRect area = layout.paintRectPixels(printer.resolution);
+    return PageGeometry{area.width(), area.height(), printer.resolution};
+}
+
+double PdfPrintService::zeroWidth(int pointSize) {
+    QPdfWriter writer(QString{});
+    setUp(writer, target());
+    return QFontMetricsF(QFont(QStringLiteral("Arial"), pointSize), &writer)
+        .horizontalAdvance(QLatin1Char('0'));
+}
+
+void PdfPrintService::printDocument(const QTextDocument& document, const QString& title) {
+    printPages(title, [&document](QPainter& painter, QPagedPaintDevice& device) {
+        paintDocument(document, device, painter);
+    });
+}
+
+void PdfPrintService::printPages(const QString& title,
+                                 const std::function<void(QPainter&, QPagedPaintDevice&)>& draw) {
+    const PdfPrinter& printer = target();
+    const QString file = QDir(folder_).absoluteFilePath(
+        QStringLiteral("job-%1.pdf").arg(jobs_.size() + 1, 3, 10, QLatin1Char('0')));
+    CountingPdfWriter writer(file);
+    setUp(writer, printer);
+    writer.setTitle(title);
+    writer.setCreator(QStringLiteral("MISSIVA"));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        throw PrintError(QStringLiteral("Impossible de lancer l'impression sur l'imprimante %1")
+                             .arg(printer.name)
+                             .toStdString());
+    draw(painter, writer);
+    if (!painter.end())
+        throw PrintError(
+            QStringLiteral("L'impression sur l'imprimante %1 a échoué").arg(printer.name).toStdString());
+    jobs_.push_back(PdfPrintJob{title, printer.name, file, writer.pages});
+}
+
+}  // namespace missiva

@@ -1,0 +1,117 @@
+// The printer selection over QPrinter: the printable area is the page less the printer's own
+// unprintable edges (the minimum margins it reports), which is what the page model fills.
+#include "qt_print_service.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPrinterInfo>
+
+#include "page_model.h"
+#include "ui_services.h"
+
+namespace missiva {
+
+namespace {
+const char* const kOutOfRange = "Index imprimante hors limites";
+const char* const kNoPrinter = "Aucune imprimante n'est installée";
+const char* const kCannotStart = "Impossible de lancer l'impression sur l'imprimante %1";
+const char* const kJobFailed = "L'impression sur l'imprimante %1 a échoué";
+}  // namespace
+
+QtPrintService::QtPrintService() : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
+    usePrinter(QPrinterInfo::defaultPrinterName());
+}
+
+QtPrintService::~QtPrintService() = default;
+
+QStringList QtPrintService::printerNames() {
+    return QPrinterInfo::availablePrinterNames();
+}
+
+int QtPrintService::defaultPrinterIndex() {
+    const QString name = QPrinterInfo::defaultPrinterName();
+    if (name.isEmpty()) return -1;
+    return int(printerNames().indexOf(name));
+}
+
+void QtPrintService::usePrinter(const QString& name) {
+    if (!name.isEmpty()) printer_->setPrinterName(name);
+    printer_->setFullPage(false);
+    // Margins below the printer's minimum are refused by the page layout: asking for its minimum
+    // gives exactly the printable area, with nothing added.
+    const QPageLayout layout = printer_->pageLayout();
+    printer_->setPageMargins(layout.minimumMargins(), layout.units());
+}
+
+void QtPrintService::selectPrinter(int index) {
+    const QStringList names = printerNames();
+    if (index < -1 || index >= names.size()) throw PrintError(kOutOfRange);
+    usePrinter(index == -1 ? QPrinterInfo::defaultPrinterName() : names[index]);
+    selected_ = index;
+}
+
+void QtPrintService::setPortrait() {
+    printer_->setPageOrientation(QPageLayout::Portrait);
+}
+
+bool QtPrintService::showPrintDialog() {
+    const int shown = selected_ == -1 ? defaultPrinterIndex() : selected_;
+    const int chosen = ui().dialogs().choosePrinter(shown);
+    if (chosen < 0) return false;
+    selectPrinter(chosen);
+    return true;
+}
+
+PageGeometry QtPrintService::pageGeometry() {
+    const int resolution = printer_->resolution();
+    const QRect area = printer_->pageLayout().paintRectPixels(resolution);
+    return PageGeometry{area.width(), area.height(), resolution};
+}
+
+double QtPrintService::zeroWidth(int pointSize) {
+    QFont font(QStringLiteral("Arial"), pointSize);
+    return QFontMetricsF(font, printer_.get()).horizontalAdvance(QLatin1Char('0'));
+}
+
+void QtPrintService::begin(QPainter& painter, const QString& title) {
+    if (printer_->printerName().isEmpty() && printer_->outputFormat() == QPrinter::NativeFormat)
+        throw PrintError(kNoPrinter);
+    printer_->setDocName(title);
+    if (!painter.begin(printer_.get()))
+        throw PrintError(QString::fromUtf8(kCannotStart).arg(printer_->printerName()).toStdString());
+}
+
+void QtPrintService::finish(QPainter& painter) {
+    // CUPS takes the job when the painter ends: a refusal there is the job's failure, not a success.
+    if (!painter.end() || printer_->printerState() == QPrinter::Error)
+        throw PrintError(QString::fromUtf8(kJobFailed).arg(printer_->printerName()).toStdString());
+}
+
+void QtPrintService::printDocument(const QTextDocument& document, const QString& title) {
+    QPainter painter;
+    begin(painter, title);
+    try {
+        paintDocument(document, *printer_, painter);
+    } catch (...) {
+        printer_->abort();
+        throw;
+    }
+    finish(painter);
+}
+
+void QtPrintService::printPages(const QString& title,
+                                const std::function<void(QPainter&, QPagedPaintDevice&)>& draw) {
+    QPainter painter;
+    begin(painter, title);
+    try {
+        draw(painter, *printer_);
+    } catch (...) {
+        // A drawing that fails half-way must not leave as a job of half a list.
+        printer_->abort();
+        throw;
+    }
+    finish(painter);
+}
+
+}  // namespace missiva

@@ -1,0 +1,9 @@
+# Tests of the "Courriers" tab: the letter panel's arithmetic, and the tab on the main window with the
+# real editor, real dBase files and real PDF output.
+letters_tests(letter_panel_tests "missiva_letter_panel;missiva_fakes" letter_panel_test.cpp)
+letters_tests(letters_tab_tests "missiva_letters_tab;missiva_fakes" letters_tab_test.cpp)
+foreach(name letter_panel_tests letters_tab_tests)
+  if(TARGET ${name})
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/core)
+  endif()
+endforeach()
