@@ -24,6 +24,7 @@ public:
     std::optional<QString> saveFile(const FileDialogRequest& request) override;
     std::optional<QString> chooseFolder(const QString& title, const QString& startDirectory) override;
     int choosePrinter(int current) override;
+    std::optional<PrintTarget> choosePrintTarget(int current) override;
     std::optional<QFont> chooseFont(const QFont& initial) override;
 };
 

@@ -81,6 +81,18 @@ public:
     // Lets the person choose a printer; returns its index in the system's printer list
     // (QPrinterInfo::availablePrinterNames() order), or -1 when abandoned. `current` is preselected.
     virtual int choosePrinter(int current) = 0;
+    // The same dialog where the person may also choose to print into a PDF file (the desktop's print
+    // dialog offers it, and it is the only choice on a machine without a printer). By default only
+    // the system's printers can be chosen.
+    struct PrintTarget {
+        int printer = -1;  // index in the system's printer list; -1 with pdfFile
+        QString pdfFile;   // not empty: print into this PDF file
+    };
+    virtual std::optional<PrintTarget> choosePrintTarget(int current) {
+        const int index = choosePrinter(current);
+        if (index < 0) return std::nullopt;
+        return PrintTarget{index, {}};
+    }
     virtual std::optional<QFont> chooseFont(const QFont& initial) = 0;
 };
 

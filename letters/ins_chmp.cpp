@@ -3,7 +3,6 @@
 // modified, its code while a glossary paragraph is edited.
 #include "ins_chmp.h"
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>

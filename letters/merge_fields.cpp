@@ -10,6 +10,7 @@
 #include "rtf_reader.h"
 #include "rtf_writer.h"
 #include "table.h"
+#include "ui_services.h"
 
 namespace missiva {
 namespace {
@@ -156,7 +157,8 @@ std::optional<QString> mergeValue(const QString& upperName, const MergeSources& 
     if (upperName == QLatin1String("DATE")) {
         const QString pattern =
             sources.owner ? QString::fromStdString(sources.owner->format_date) : QStringLiteral("jjmmaa");
-        return formatMergeDate(sources.now, pattern);
+        // A caller that gives no moment gets the clock's.
+        return formatMergeDate(sources.now.isValid() ? sources.now : ui().clock().now(), pattern);
     }
     if (upperName == QLatin1String("SUJET")) return sources.subject;
     const int owner = static_cast<int>(ownerFieldNames().indexOf(upperName));

@@ -47,6 +47,8 @@ void QtPrintService::usePrinter(const QString& name) {
 void QtPrintService::selectPrinter(int index) {
     const QStringList names = printerNames();
     if (index < -1 || index >= names.size()) throw PrintError(kOutOfRange);
+    printer_->setOutputFormat(QPrinter::NativeFormat);
+    printer_->setOutputFileName({});
     usePrinter(index == -1 ? QPrinterInfo::defaultPrinterName() : names[index]);
     selected_ = index;
 }
@@ -57,9 +59,16 @@ void QtPrintService::setPortrait() {
 
 bool QtPrintService::showPrintDialog() {
     const int shown = selected_ == -1 ? defaultPrinterIndex() : selected_;
-    const int chosen = ui().dialogs().choosePrinter(shown);
-    if (chosen < 0) return false;
-    selectPrinter(chosen);
+    const std::optional<Dialogs::PrintTarget> chosen = ui().dialogs().choosePrintTarget(shown);
+    if (!chosen) return false;
+    if (!chosen->pdfFile.isEmpty()) {
+        // Into a PDF file, for the prints of this choice; selecting a printer again leaves the file.
+        printer_->setOutputFormat(QPrinter::PdfFormat);
+        printer_->setOutputFileName(chosen->pdfFile);
+        usePrinter({});
+        return true;
+    }
+    selectPrinter(chosen->printer);
     return true;
 }
 

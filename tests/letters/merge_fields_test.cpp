@@ -167,6 +167,8 @@ TEST_F(MergeFields, DatePatternUsesFrenchLettersAndNames) {
 
     owner.format_date = "jj/mm/aaaa";
     EXPECT_EQ(merged(QStringLiteral("Paris, le #DATE")), QStringLiteral("Paris, le 05/03/1998"));
+    sources.now = QDateTime();  // no moment given: the clock's
+    EXPECT_EQ(merged(QStringLiteral("#DATE")), QStringLiteral("15/03/2024"));
 }
 
 TEST_F(MergeFields, OwnerNamesAndValuesGoTogetherInCatalogueOrder) {

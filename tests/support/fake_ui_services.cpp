@@ -138,6 +138,14 @@ int FakeDialogs::choosePrinter(int current) {
     return take(printer_, "d'impression", -1);
 }
 
+std::optional<Dialogs::PrintTarget> FakeDialogs::choosePrintTarget(int current) {
+    if (printFile_.empty()) return Dialogs::choosePrintTarget(current);
+    printerRequests_.push_back(current);
+    PrintTarget target{-1, printFile_.front()};
+    printFile_.pop_front();
+    return target;
+}
+
 std::optional<QFont> FakeDialogs::chooseFont(const QFont&) {
     return take(font_, "de police", std::optional<QFont>());
 }

@@ -49,6 +49,7 @@ public:
     std::optional<QString> saveFile(const FileDialogRequest& request) override;
     std::optional<QString> chooseFolder(const QString& title, const QString& startDirectory) override;
     int choosePrinter(int current) override;
+    std::optional<PrintTarget> choosePrintTarget(int current) override;
     std::optional<QFont> chooseFont(const QFont& initial) override;
 
     // Answers, in order; nullopt (or -1) plays the person abandoning the dialog.
@@ -56,6 +57,8 @@ public:
     void answerSave(std::optional<QString> path) { save_.push_back(std::move(path)); }
     void answerFolder(std::optional<QString> path) { folder_.push_back(std::move(path)); }
     void answerPrinter(int index) { printer_.push_back(index); }
+    // The print dialog answered with "print into this PDF file" (for the callers that ask for a target).
+    void answerPrintToFile(const QString& pdfFile) { printFile_.push_back(pdfFile); }
     void answerFont(std::optional<QFont> font) { font_.push_back(std::move(font)); }
 
     const std::vector<FileDialogRequest>& fileRequests() const { return fileRequests_; }
@@ -64,6 +67,7 @@ public:
 private:
     std::deque<std::optional<QString>> open_, save_, folder_;
     std::deque<int> printer_;
+    std::deque<QString> printFile_;
     std::deque<std::optional<QFont>> font_;
     std::vector<FileDialogRequest> fileRequests_;
     std::vector<int> printerRequests_;
