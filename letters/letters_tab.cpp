@@ -81,29 +81,6 @@ protected:
     }
 };
 
-// The last visible row. Under a master link the engine's backward walk can come back empty-handed
-// while rows are there; a forward walk never does.
-void goLast(dbase::Table& table) {
-    table.last();
-    if (table.recNo() != 0 || table.isEmpty()) return;
-    uint32_t last = 0;
-    dbase::Table::RowWalker rows = table.walkVisible();
-    for (uint32_t r = rows.next(); r; r = rows.next()) last = r;
-    if (last) table.gotoRecord(last);
-}
-
-// The visible row before the current one, found by a forward walk when the engine's backward step
-// loses the row.
-void goPrior(dbase::Table& table) {
-    const uint32_t from = table.recNo();
-    table.prior();
-    if (table.recNo() != 0 || from == 0 || table.isEmpty()) return;
-    uint32_t before = 0;
-    dbase::Table::RowWalker rows = table.walkVisible();
-    for (uint32_t r = rows.next(); r && r != from; r = rows.next()) before = r;
-    table.gotoRecord(before ? before : from);
-}
-
 }  // namespace
 
 TLettersTab::TLettersTab(TForm_adrs& form, TDataModule1& data, Settings& settings, TForm_Richedit& editor)
@@ -571,9 +548,6 @@ void TLettersTab::SpeedButton_cour_delClick() {
     dbase::Table& cour = data_.Table_cour;
     try {
         cour.remove();
-        // The engine may leave no current row after the last of a correspondent's letters went while
-        // others remain: the last one left becomes current, as after any deletion at the end.
-        if (cour.recNo() == 0 && !cour.isEmpty()) goLast(cour);
     } catch (const std::exception& e) {
         showEngineError(e);
     }
@@ -595,13 +569,13 @@ void TLettersTab::Premier_courrierClick() {
     moveLetter([](dbase::Table& t) { t.first(); });
 }
 void TLettersTab::Courrier_precedentClick() {
-    moveLetter(goPrior);
+    moveLetter([](dbase::Table& t) { t.prior(); });
 }
 void TLettersTab::Courrier_suivantClick() {
     moveLetter([](dbase::Table& t) { t.next(); });
 }
 void TLettersTab::Dernier_courrierClick() {
-    moveLetter(goLast);
+    moveLetter([](dbase::Table& t) { t.last(); });
 }
 
 // --- Focus ---
