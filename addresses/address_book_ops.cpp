@@ -19,7 +19,7 @@ std::string trimmed(std::string_view text) {
 }
 
 bool editing(const dbase::Table& table) {
-    return table.state() == dbase::TableState::Edit || table.state() == dbase::TableState::Insert;
+    return table.isEditing();
 }
 
 // Gives a table its index back on every way out, as every shared table expects.

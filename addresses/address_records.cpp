@@ -18,20 +18,9 @@
 #include "data_source.h"
 #include "table_model.h"
 #include "ui_services.h"
+#include "widget_tree.h"
 
 namespace missiva {
-
-namespace {
-
-bool isWithin(const QWidget* widget, const QWidget* container) {
-    return widget && container && (widget == container || container->isAncestorOf(widget));
-}
-
-bool isEditing(const dbase::Table& table) {
-    return table.state() == dbase::TableState::Edit || table.state() == dbase::TableState::Insert;
-}
-
-}  // namespace
 
 TAddressRecords::TAddressRecords(TForm_adrs& form, TDataModule1& data, Settings& settings)
     : QObject(&form), form_(form), data_(data), settings_(settings), ops_(data, settings) {
@@ -176,7 +165,7 @@ void TAddressRecords::DBCheckBox_selectClick() {
     // The letter being typed is kept before the group change moves anything; the group itself is posted
     // with the address.
     dbase::Table& cour = data_.Table_cour;
-    if (!cour.isOpen() || !isEditing(cour)) return;
+    if (!cour.isOpen() || !cour.isEditing()) return;
     try {
         cour.post();
         cour.refresh();

@@ -115,7 +115,7 @@ void PostalCodeControls::updateLearnButton(CodeMatch match) {
 bool PostalCodeControls::putAddressInEditMode() {
     dbase::Table& addresses = data_.Table_adrs;
     if (addresses.state() == dbase::TableState::Browse) addresses.edit();
-    return addresses.state() == dbase::TableState::Edit || addresses.state() == dbase::TableState::Insert;
+    return addresses.isEditing();
 }
 
 void PostalCodeControls::SpeedButton_cp_vilClick() {
@@ -172,7 +172,7 @@ void PostalCodeControls::afterWindow(const std::string& indexBefore) {
     if (!codes.isOpen()) return;
     try {
         // A row left half-typed in the window is kept, as leaving a record keeps it everywhere.
-        if (codes.state() == dbase::TableState::Edit || codes.state() == dbase::TableState::Insert)
+        if (codes.isEditing())
             codes.post();
     } catch (const std::exception& e) {
         showEngineError(e);

@@ -71,7 +71,7 @@ CodeMatch PostalCodeDirectory::learn(const QString& code, const QString& town) {
         codes.post();
     } catch (...) {
         // A pair the table refuses (a character Windows-1252 lacks, a full disk) leaves no half-made row.
-        if (codes.state() == dbase::TableState::Edit || codes.state() == dbase::TableState::Insert)
+        if (codes.isEditing())
             codes.cancel();
         throw;
     }
@@ -82,7 +82,7 @@ dbase::BatchResult PostalCodeDirectory::mergeFrom(const std::string& path) {
     dbase::Table& codes = data_.Table_codep;
     dbase::Table& source = data_.Table_batchmove;
     // A row being edited in the window would otherwise be overwritten by the move or lost with it.
-    if (codes.state() == dbase::TableState::Edit || codes.state() == dbase::TableState::Insert) codes.post();
+    if (codes.isEditing()) codes.post();
 
     IndexKeeper keepIndex(codes);
     codes.setIndexName("Ville");

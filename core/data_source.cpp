@@ -14,7 +14,7 @@ DataSource::~DataSource() {
 }
 
 bool DataSource::isEditing() const {
-    return table_.state() == dbase::TableState::Edit || table_.state() == dbase::TableState::Insert;
+    return table_.isEditing();
 }
 
 void DataSource::setEnabled(bool enabled) {

@@ -35,18 +35,11 @@
 #include "table_model.h"
 #include "text_utils.h"
 #include "ui_services.h"
+#include "widget_tree.h"
 
 namespace missiva {
 
 namespace {
-
-bool isWithin(const QWidget* widget, const QWidget* container) {
-    return widget && container && (widget == container || container->isAncestorOf(widget));
-}
-
-bool isEditing(const dbase::Table& table) {
-    return table.state() == dbase::TableState::Edit || table.state() == dbase::TableState::Insert;
-}
 
 // Focus that comes back with the window (after a modal window, a menu, another program) is no entry
 // into a control: only the person's moves and the program's own count.
@@ -448,7 +441,7 @@ void TLettersTab::followCurrentLetter() {
     // changes state keeps its view.
     dbase::Table& cour = data_.Table_cour;
     const uint32_t recno = cour.isOpen() ? cour.recNo() : 0;
-    if (recno == shownRecord_ && currentText("REFERENCE") == shownReference_ && isEditing(cour)) {
+    if (recno == shownRecord_ && currentText("REFERENCE") == shownReference_ && cour.isEditing()) {
         updateSubjectState();
         return;
     }
@@ -475,7 +468,7 @@ bool TLettersTab::crenewcour() {
         cour.insert();
         cour.post();
     } catch (const std::exception& e) {
-        if (isEditing(cour)) cour.cancel();
+        if (cour.isEditing()) cour.cancel();
         showEngineError(e);
         return false;
     }
@@ -493,7 +486,7 @@ bool TLettersTab::crenewcour() {
         cour.setValue("REFERENCE", std::to_string(number));
         cour.post();
     } catch (const std::exception& e) {
-        if (isEditing(cour)) cour.cancel();
+        if (cour.isEditing()) cour.cancel();
         showEngineError(e);
         return false;
     }
@@ -515,7 +508,7 @@ void TLettersTab::SpeedButton_cour_dupliClick() {
     dbase::Table& cour = data_.Table_cour;
     QString subject;
     try {
-        if (isEditing(cour)) cour.post();
+        if (cour.isEditing()) cour.post();
         ui().clipboard().setText(currentText("COURRIER"));
         subject = currentText("SUJET");
     } catch (const std::exception& e) {
@@ -533,7 +526,7 @@ void TLettersTab::SpeedButton_cour_dupliClick() {
         cour.setValue("SUJET", subject.toStdString());
         cour.post();
     } catch (const std::exception& e) {
-        if (isEditing(cour)) cour.cancel();
+        if (cour.isEditing()) cour.cancel();
         showEngineError(e);
         return;
     }
@@ -596,7 +589,7 @@ void TLettersTab::DBEdit_cour_sujetEnter() {
 
 void TLettersTab::DBEdit_cour_sujetExit() {
     dbase::Table& cour = data_.Table_cour;
-    if (!cour.isOpen() || !isEditing(cour)) return;
+    if (!cour.isOpen() || !cour.isEditing()) return;
     try {
         cour.post();
     } catch (const std::exception& e) {
@@ -745,7 +738,7 @@ int TLettersTab::modifcour() {
                 cour.setValue("DATEVERROU", today.toStdString());
             cour.setValue("DATEIMPRIM", today.toStdString());
         }
-        if (isEditing(cour)) cour.post();
+        if (cour.isEditing()) cour.post();
     } catch (const std::exception& e) {
         // The row keeps what the editor gave back, still being edited, so that nothing typed is lost;
         // the closing action (print, fax, e-mail) does not run on a letter that was not stored.

@@ -34,6 +34,7 @@
 #include "families.h"
 #include "libl_button.h"
 #include "paragraph_holder.h"
+#include "preview_width.h"
 #include "print_service.h"
 #include "r_edit.h"
 #include "rich_text.h"
@@ -41,6 +42,7 @@
 #include "table_model.h"
 #include "text_utils.h"
 #include "ui_services.h"
+#include "widget_tree.h"
 
 namespace missiva {
 
@@ -64,10 +66,6 @@ protected:
         option->displayAlignment = Qt::AlignCenter;
     }
 };
-
-bool inside(const QWidget* widget, const QWidget* container) {
-    return widget && container && (widget == container || container->isAncestorOf(widget));
-}
 
 }  // namespace
 
@@ -101,9 +99,9 @@ TForm_parag::TForm_parag(TDataModule1& data, Settings& settings, Config& config,
     connect(DataSource_para, &DataSource::activeChanged, this, [this] { showParagraph(); });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         // Leaving the family box, the title box or the record area keeps what was typed.
-        const bool leftBox = (inside(old, DBComboBox_famille) && !inside(now, DBComboBox_famille)) ||
+        const bool leftBox = (isWithin(old, DBComboBox_famille) && !isWithin(now, DBComboBox_famille)) ||
                              (old == DBEdit_resume && now != DBEdit_resume);
-        const bool leftArea = inside(old, Panel_droite_bas) && !inside(now, Panel_droite_bas);
+        const bool leftArea = isWithin(old, Panel_droite_bas) && !isWithin(now, Panel_droite_bas);
         if ((leftBox || leftArea) && old && old->window() == this) postPending();
         if (now == RichEdit1 && !editing_)
             QMetaObject::invokeMethod(
@@ -322,20 +320,7 @@ void TForm_parag::computePreviewWidth() {
 }
 
 void TForm_parag::applyPreviewWidth() {
-    if (previewWidth_ <= 0) {
-        RichEdit1->setLineWrapMode(QTextEdit::WidgetWidth);
-        ScrollBox1->setMaximumWidth(QWIDGETSIZE_MAX);
-        return;
-    }
-    RichEdit1->setLineWrapMode(QTextEdit::FixedPixelWidth);
-    RichEdit1->setLineWrapColumnOrWidth(previewWidth_);
-    // The box is as wide as the text's lines plus what the view needs around them.
-    const int chrome = 2 * RichEdit1->frameWidth() + 2 * int(RichEdit1->document()->documentMargin()) +
-                       RichEdit1->verticalScrollBar()->sizeHint().width();
-    const int wanted = previewWidth_ + chrome;
-    const int area = Panel_droite_bas->contentsRect().width();
-    ScrollBox1->setMaximumWidth(wanted < area ? wanted : QWIDGETSIZE_MAX);
-    RichEdit1->viewport()->update();
+    showAtPreviewWidth(*RichEdit1, *ScrollBox1, previewWidth_, Panel_droite_bas->contentsRect().width());
 }
 
 // --- Activation, pending edits, closing ---

@@ -18,6 +18,7 @@
 #include "families.h"
 #include "merge_fields.h"
 #include "paragraph_holder.h"
+#include "preview_width.h"
 #include "print_service.h"
 #include "r_edit.h"
 #include "rich_text.h"
@@ -163,17 +164,7 @@ void TForm_rech_parag::computePreviewWidth() {
 }
 
 void TForm_rech_parag::applyPreviewWidth() {
-    if (previewWidth_ <= 0) {
-        RichEdit1->setLineWrapMode(QTextEdit::WidgetWidth);
-        RichEdit1->setMaximumWidth(QWIDGETSIZE_MAX);
-        return;
-    }
-    RichEdit1->setLineWrapMode(QTextEdit::FixedPixelWidth);
-    RichEdit1->setLineWrapColumnOrWidth(previewWidth_);
-    const int chrome = 2 * RichEdit1->frameWidth() + 2 * int(RichEdit1->document()->documentMargin()) +
-                       RichEdit1->verticalScrollBar()->sizeHint().width();
-    const int wanted = previewWidth_ + chrome;
-    RichEdit1->setMaximumWidth(wanted < contentsRect().width() ? wanted : QWIDGETSIZE_MAX);
+    showAtPreviewWidth(*RichEdit1, *RichEdit1, previewWidth_, contentsRect().width());
 }
 
 void TForm_rech_parag::resizeEvent(QResizeEvent* event) {

@@ -132,6 +132,8 @@ public:
     void cancel();
     void remove();
     TableState state() const { return state_; }
+    // In edit or insert mode: a row is being changed and waits for post() or cancel().
+    bool isEditing() const { return state_ == TableState::Edit || state_ == TableState::Insert; }
     bool modified() const { return modified_; }
 
     // Fields by position or name (case-insensitive). Values are UTF-8 texts: see field_value.h.

@@ -33,6 +33,9 @@ inline std::string take(char* value) {
     return text(CString(value).get());
 }
 
+// One line end, LF, whatever the message used (CR LF, CR or LF).
+std::string unixLines(std::string_view text);
+
 // The text as valid UTF-8: kept when it already is, else read as Windows-1252 (the usual mislabelled
 // Western charset), else with U+FFFD for every byte that cannot be decoded.
 std::string validUtf8(std::string_view bytes);

@@ -37,21 +37,6 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-// LF line ends whatever came in (CR LF from the program, lone CR from old files).
-std::string unixLines(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            out += '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 std::string contentTypeOf(const std::string& fileName) {
     static const std::pair<std::string_view, std::string_view> types[] = {
         {".pdf", "application/pdf"},
@@ -208,7 +193,7 @@ std::string buildMessage(const OutgoingMessage& message) {
                                  nullptr);
     }
 
-    gmime::Ref<GMimePart> body = leafPart("text/plain", unixLines(gmime::validUtf8(message.body)),
+    gmime::Ref<GMimePart> body = leafPart("text/plain", gmime::unixLines(gmime::validUtf8(message.body)),
                                           GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE);
     g_mime_object_set_content_type_parameter(GMIME_OBJECT(body.get()), "charset", "utf-8");
     if (message.attachments.empty()) {

@@ -28,21 +28,6 @@ void addMailboxes(InternetAddressList* list, ULONG recipClass, std::vector<Recei
     }
 }
 
-// One line end, LF, whatever the message used.
-std::string unixLines(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            out += '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 bool isType(GMimeObject* object, const char* type, const char* subtype) {
     GMimeContentType* contentType = g_mime_object_get_content_type(object);
     return contentType && g_mime_content_type_is_type(contentType, type, subtype);
@@ -71,7 +56,7 @@ struct Walker {
     }
 
     void addBody(const std::string& wireText) {
-        const std::string text = unixLines(wireText);
+        const std::string text = gmime::unixLines(wireText);
         if (!haveBody) {
             out.body = text;
             haveBody = true;
