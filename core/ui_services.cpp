@@ -112,4 +112,8 @@ UiServices* setUi(UiServices* services) {
     return previous;
 }
 
+QString shortDate(const QDate& date) {
+    return date.toString(QStringLiteral("dd/MM/yyyy"));
+}
+
 }  // namespace missiva

@@ -113,6 +113,9 @@ public:
     virtual QDateTime now() = 0;
 };
 
+// A date in the system's short date format, the French one: 05/03/1998.
+QString shortDate(const QDate& date);
+
 // --- Clipboard ---
 
 // RTF travels under both MIME names other programs use.

@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
-#include <QLocale>
 #include <QStyle>
 #include <QToolButton>
 
@@ -167,7 +166,7 @@ QString TForm_ins_chmp::textFor(QListWidget* list, int row) const {
     QString text;
     if (row == 0) {
         const QDateTime now = sources_.now.isValid() ? sources_.now : ui().clock().now();
-        text = QLocale(QLocale::French).toString(now.date(), QLocale::ShortFormat);
+        text = shortDate(now.date());
     } else {
         text =
             currentValue(sources_.letter, row == 1 ? QStringLiteral("REFERENCE") : QStringLiteral("SUJET"));

@@ -5,7 +5,7 @@ add_library(missiva_letter_panel STATIC ${CMAKE_CURRENT_LIST_DIR}/letter_panel.c
 target_include_directories(missiva_letter_panel PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(missiva_letter_panel PUBLIC missiva_forms missiva_config)
 
-add_library(missiva_letters_tab STATIC ${CMAKE_CURRENT_LIST_DIR}/letters_tab.cpp)
+add_library(missiva_letters_tab STATIC ${CMAKE_CURRENT_LIST_DIR}/letters_tab.cpp ${CMAKE_CURRENT_LIST_DIR}/letter_editing.cpp)
 target_include_directories(missiva_letters_tab PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(missiva_letters_tab PUBLIC missiva_letter_panel missiva_editor missiva_text_utils
                                                  missiva_print missiva_forms missiva_data missiva_config

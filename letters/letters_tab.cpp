@@ -29,6 +29,7 @@
 #include "data_controls.h"
 #include "data_module.h"
 #include "data_source.h"
+#include "holder_lines.h"
 #include "print_service.h"
 #include "r_edit.h"
 #include "shared_state.h"
@@ -46,20 +47,6 @@ namespace {
 bool isEntry(Qt::FocusReason reason) {
     return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
            reason != Qt::MenuBarFocusReason;
-}
-
-QString shortDate(const QDate& date) {
-    return date.toString(QStringLiteral("dd/MM/yyyy"));
-}
-
-// Memo fields keep CR LF lines; a plain holder keeps "\n".
-QString memoToLines(const std::string& memo) {
-    return QString::fromStdString(memo).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-
-std::string linesToMemo(QString lines) {
-    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return lines.replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toStdString();
 }
 
 // The columns "Référence", "Sens" and "Date" are centred, whatever their field type.
@@ -648,190 +635,6 @@ bool TLettersTab::eventFilter(QObject* watched, QEvent* event) {
         if (isEntry(static_cast<QFocusEvent*>(event)->reason())) DBEdit_cour_sujetExit();
     }
     return QObject::eventFilter(watched, event);
-}
-
-// --- The editor ---
-
-void TLettersTab::editeur() {
-    shared_state().TextPrefilled = false;
-    modedit();
-}
-
-void TLettersTab::modedit() {
-    const int code = modifcour();
-    DBEdit_cour_refChange();
-    switch (code) {
-        case kPrint:
-            PrintButtonClick();
-            break;
-        case kFax:
-            FaxButtonClick();
-            break;
-        case kMail:
-            SpeedButton1Click();
-            break;
-        case kMailToReply:
-            SendEmail(shared_state().ReplyAddress);
-            shared_state().ReplyAddress.clear();
-            break;
-        default:
-            break;
-    }
-}
-
-int TLettersTab::modifcour() {
-    dbase::Table& cour = data_.Table_cour;
-    if (inEditor_ || !cour.isOpen() || !hasCurrentLetter()) return 0;
-    struct Open {
-        bool& flag;
-        explicit Open(bool& f) : flag(f) { flag = true; }
-        ~Open() { flag = false; }
-    } open(inEditor_);
-
-    const QString caption =
-        currentText("REFERENCE").trimmed() + QStringLiteral("   ") +
-        QString::fromStdString(data_.Table_adrs.isOpen() ? data_.Table_adrs.value("DESTINATAI")
-                                                         : std::string());
-    try {
-        editor_.Memo1->setPlainText(memoToLines(cour.value("COURRIER")));
-        editor_.Edit1->setText(currentText("SUJET"));
-        editor_.ComboBox1->clear();
-        QStringList attached =
-            memoToLines(cour.value("ATTACHES")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        attached.sort(Qt::CaseInsensitive);
-        editor_.ComboBox1->addItems(attached);
-    } catch (const std::exception& e) {
-        showEngineError(e);
-        return 0;
-    }
-
-    if (!currentText("DATEVERROU").trimmed().isEmpty()) {
-        editor_.Tag = kViewLetter;
-        editor_.setWindowTitle(QStringLiteral("MISSIVA : Visualisation Courrier : ") + caption);
-        editor_.edit();
-        return editor_.Tag;
-    }
-    editor_.Tag = kEditLetter;
-    editor_.setWindowTitle(QStringLiteral("MISSIVA : Modification Courrier : ") + caption);
-    try {
-        cour.edit();
-    } catch (const std::exception& e) {
-        showEngineError(e);
-        return 0;
-    }
-    editor_.edit();
-    const int code = editor_.Tag;
-    try {
-        if (code > 5) {
-            cour.edit();
-            cour.setValue("COURRIER", linesToMemo(editor_.Memo1->toPlainText()));
-            cour.setValue("SUJET", editor_.Edit1->text().toStdString());
-            QStringList items;
-            for (int i = 0; i < editor_.ComboBox1->count(); ++i) items << editor_.ComboBox1->itemText(i);
-            cour.setValue("ATTACHES", linesToMemo(items.join(QLatin1Char('\n'))));
-            cour.post();
-        }
-        if (code == kPrint) {
-            cour.edit();
-            const QString today = shortDate(ui().clock().today());
-            if (currentText("DATEVERROU").trimmed().isEmpty())
-                cour.setValue("DATEVERROU", today.toStdString());
-            cour.setValue("DATEIMPRIM", today.toStdString());
-        }
-        if (cour.isEditing()) cour.post();
-    } catch (const std::exception& e) {
-        // The row keeps what the editor gave back, still being edited, so that nothing typed is lost;
-        // the closing action (print, fax, e-mail) does not run on a letter that was not stored.
-        showEngineError(e);
-        return 0;
-    }
-    return code;
-}
-
-// --- Printing ---
-
-bool TLettersTab::stampCurrentLetter() {
-    dbase::Table& cour = data_.Table_cour;
-    try {
-        cour.edit();
-        const std::string today = shortDate(ui().clock().today()).toStdString();
-        if (currentText("DATEVERROU").trimmed().isEmpty()) cour.setValue("DATEVERROU", today);
-        cour.setValue("DATEIMPRIM", today);
-        cour.post();
-    } catch (const std::exception& e) {
-        showEngineError(e);
-        return false;
-    }
-    return true;
-}
-
-void TLettersTab::imp_cour() {
-    if (!hasCurrentLetter()) return;
-    const QString title = currentText("SUJET") + QLatin1Char(' ') + currentText("REFERENCE").trimmed();
-    // Stamped before the printer is used: a print that then fails still leaves the letter locked.
-    if (!stampCurrentLetter()) return;
-    try {
-        printing().printDocument(*RichEdit1->document(), title);
-    } catch (const std::exception& e) {
-        ui().messages().error(QString::fromUtf8(e.what()));
-    }
-}
-
-void TLettersTab::PrintButtonClick() {
-    form_.test_post();
-    if (inEditor_ || !hasCurrentLetter()) return;
-    try {
-        PrintService& printer = printing();
-        printer.selectPrinter(settings_.lettres);
-        printer.setPortrait();
-        if (settings_.lettres == -1 && !printer.showPrintDialog()) return;
-    } catch (const std::exception& e) {
-        ui().messages().error(QString::fromUtf8(e.what()));
-        return;
-    }
-    imp_cour();
-}
-
-// --- The parts that send letters away ---
-
-void TLettersTab::setFaxAction(std::function<void()> action) {
-    faxAction_ = std::move(action);
-    FaxButton->setEnabled(bool(faxAction_));
-}
-
-void TLettersTab::setMailAction(std::function<void()> action) {
-    mailAction_ = std::move(action);
-    SpeedButton1->setEnabled(bool(mailAction_));
-}
-
-void TLettersTab::setMailToReplyAction(std::function<void(const QString&)> action) {
-    mailToReplyAction_ = std::move(action);
-}
-
-void TLettersTab::setEnvelopeAction(std::function<void()> action) {
-    envelopeAction_ = std::move(action);
-    EnvelopButton->setEnabled(bool(envelopeAction_));
-}
-
-void TLettersTab::FaxButtonClick() {
-    if (hasCurrentLetter() && faxAction_) faxAction_();
-}
-
-void TLettersTab::SpeedButton1Click() {
-    if (hasCurrentLetter() && mailAction_) mailAction_();
-}
-
-void TLettersTab::SendEmail(const QString& address) {
-    if (hasCurrentLetter() && mailToReplyAction_) mailToReplyAction_(address);
-}
-
-void TLettersTab::EnvelopButtonClick() {
-    if (envelopeAction_) envelopeAction_();
-}
-
-TLettersTab* attachLettersTab(TForm_adrs& form, TDataModule1& data, Settings& settings,
-                              TForm_Richedit& editor) {
-    return form.adopt(new TLettersTab(form, data, settings, editor));
 }
 
 }  // namespace missiva

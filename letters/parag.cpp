@@ -32,8 +32,8 @@
 #include "data_module.h"
 #include "data_source.h"
 #include "families.h"
+#include "holder_lines.h"
 #include "libl_button.h"
-#include "paragraph_holder.h"
 #include "preview_width.h"
 #include "print_service.h"
 #include "r_edit.h"
@@ -574,7 +574,7 @@ void TForm_parag::drawList(QPainter& painter, QPagedPaintDevice& device) {
     const double xe = xCount + metrics(font).horizontalAdvance(QStringLiteral("00/00/00"));
     const double pageWidth = device.width();
     const double pageHeight = device.height();
-    const QString today = ui().clock().today().toString(QStringLiteral("dd/MM/yyyy"));
+    const QString today = shortDate(ui().clock().today());
     double y = 0;
     int page = 0;
 

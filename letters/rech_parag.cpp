@@ -16,8 +16,8 @@
 #include "data_module.h"
 #include "data_source.h"
 #include "families.h"
+#include "holder_lines.h"
 #include "merge_fields.h"
-#include "paragraph_holder.h"
 #include "preview_width.h"
 #include "print_service.h"
 #include "r_edit.h"
@@ -219,7 +219,7 @@ void TForm_rech_parag::countUse() {
     const long long count = before.toLongLong(&ok);
     t.edit();
     t.setValue("NB_UTIL", QStringLiteral("%1").arg(ok ? count + 1 : 1, kUseCountWidth).toStdString());
-    t.setValue("DERN_UTIL", ui().clock().today().toString(QStringLiteral("dd/MM/yyyy")).toStdString());
+    t.setValue("DERN_UTIL", shortDate(ui().clock().today()).toStdString());
     t.post();
 }
 

@@ -18,7 +18,7 @@
 #include "families.h"
 #include "glossary_test_support.h"
 #include "libl_button.h"
-#include "paragraph_holder.h"
+#include "holder_lines.h"
 #include "shared_state.h"
 #include "table_model.h"
 

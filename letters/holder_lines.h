@@ -1,8 +1,9 @@
-// The stored form of a paragraph (CR LF lines, as memo fields keep it) and the lines of a plain holder
-// (QPlainTextEdit keeps bare line feeds): the two conversions between them.
+// The lines of a memo field (CR LF, as dBase memos keep a letter, a paragraph or a list of attached
+// files) and those of a plain holder (QPlainTextEdit keeps bare line feeds): the two conversions.
 #pragma once
 
 #include <QString>
+#include <string>
 
 namespace missiva {
 
@@ -13,6 +14,10 @@ inline QString toHolderLines(QString stored) {
 inline QString fromHolderLines(QString text) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+}
+
+inline QString toHolderLines(const std::string& memo) {
+    return toHolderLines(QString::fromStdString(memo));
 }
 
 }  // namespace missiva
