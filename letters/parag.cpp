@@ -97,7 +97,7 @@ TForm_parag::TForm_parag(TDataModule1& data, Settings& settings, Config& config,
     connect(DataSource_para, &DataSource::rowChanged, this, [this] { showParagraph(); });
     connect(DataSource_para, &DataSource::dataChanged, this, [this] { showParagraph(); });
     connect(DataSource_para, &DataSource::activeChanged, this, [this] { showParagraph(); });
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         // Leaving the family box, the title box or the record area keeps what was typed.
         const bool leftBox = (isWithin(old, DBComboBox_famille) && !isWithin(now, DBComboBox_famille)) ||
                              (old == DBEdit_resume && now != DBEdit_resume);
@@ -110,7 +110,9 @@ TForm_parag::TForm_parag(TDataModule1& data, Settings& settings, Config& config,
     layoutControls();
 }
 
-TForm_parag::~TForm_parag() = default;
+TForm_parag::~TForm_parag() {
+    disconnect(focusWatch_);
+}
 
 // --- Building ---
 

@@ -87,6 +87,8 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
 
 private:
+    // The focus watch goes before the widgets do: their deletion moves the focus.
+    QMetaObject::Connection focusWatch_;
     void buildButtons();
     void buildGrid();
     void buildRecordArea();
