@@ -7,3 +7,9 @@ foreach(name letter_panel_tests letters_tab_tests)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/core)
   endif()
 endforeach()
+
+# A letter's whole life across the tab, the editor, the picker and the printer.
+letters_tests(letter_flow_tests "missiva_letters_tab;missiva_glossary;missiva_fakes" letter_flow_test.cpp)
+if(TARGET letter_flow_tests)
+  target_include_directories(letter_flow_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/core)
+endif()
