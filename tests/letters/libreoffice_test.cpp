@@ -8,6 +8,7 @@
 #include <string>
 
 #include "rtf_reader.h"
+#include "rtf_test_support.h"
 #include "rtf_writer.h"
 #include "test_support.h"
 
@@ -20,17 +21,7 @@ using dbase::test::runCommand;
 using dbase::test::ScratchDir;
 using dbase::test::writeFile;
 
-CharFormat chars(std::string font, int halfPoints, bool b, bool i, bool u,
-                 std::optional<std::uint32_t> color) {
-    CharFormat f;
-    f.font = std::move(font);
-    f.halfPoints = halfPoints;
-    f.bold = b;
-    f.italic = i;
-    f.underline = u;
-    f.color = color;
-    return f;
-}
+using test::format;
 
 // A letter with what our editor produces: fonts, sizes, styles, colours, alignments, indents, tabs.
 RtfDocument letter() {
@@ -43,19 +34,19 @@ RtfDocument letter() {
          CharFormat{}}};
     Paragraph subject;
     subject.alignment = Alignment::Center;
-    subject.runs = {{"Objet : relance", chars("Arial", 28, true, false, false, std::nullopt)}};
+    subject.runs = {{"Objet : relance", format("Arial", 28, true, false, false, std::nullopt)}};
     Paragraph body;
     body.alignment = Alignment::Justify;
     body.leftIndent = 1000;
     body.rightIndent = 1000;
     body.firstIndent = 500;
     body.runs = {{"Madame, ", CharFormat{}},
-                 {"nous", chars("Arial", 20, true, false, false, std::nullopt)},
-                 {" vous", chars("Arial", 20, false, true, false, std::nullopt)},
+                 {"nous", format("Arial", 20, true, false, false, std::nullopt)},
+                 {" vous", format("Arial", 20, false, true, false, std::nullopt)},
                  {" \xC3\xA9"
                   "crivons",
-                  chars("Arial", 20, false, false, true, std::nullopt)},
-                 {" au sujet", chars("Times New Roman", 24, false, false, false, 0xC00000u)},
+                  format("Arial", 20, false, false, true, std::nullopt)},
+                 {" au sujet", format("Times New Roman", 24, false, false, false, 0xC00000u)},
                  {" de la facture : 1 250,00 \xE2\x82\xAC, c\xC5\x93ur.", CharFormat{}}};
     Paragraph table;
     table.tabStops = {1440, 4320};
@@ -67,7 +58,7 @@ RtfDocument letter() {
          CharFormat{}}};
     Paragraph sign;
     sign.leftIndent = 5000;
-    sign.runs = {{"#O_PRENOM #O_NOM", chars("Courier New", 22, false, false, false, std::nullopt)}};
+    sign.runs = {{"#O_PRENOM #O_NOM", format("Courier New", 22, false, false, false, std::nullopt)}};
     doc.paragraphs = {date, subject, body, table, sign};
     return doc;
 }

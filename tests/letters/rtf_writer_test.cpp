@@ -4,21 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "rtf_reader.h"
+#include "rtf_test_support.h"
 
 namespace missiva::rtf {
 namespace {
 
-CharFormat format(std::string font, int halfPoints, bool b, bool i, bool u,
-                  std::optional<std::uint32_t> color) {
-    CharFormat f;
-    f.font = std::move(font);
-    f.halfPoints = halfPoints;
-    f.bold = b;
-    f.italic = i;
-    f.underline = u;
-    f.color = color;
-    return f;
-}
+using test::format;
 
 // A document with every format the model holds.
 RtfDocument everyFormat() {
