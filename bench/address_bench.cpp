@@ -75,7 +75,9 @@ void createCorrespondents(benchmark::State& state, const char* dataSet, bool pai
     }
 }
 
-void BM_CreateCorrespondent(benchmark::State& state) { createCorrespondents(state, "address-create-data", false); }
+void BM_CreateCorrespondent(benchmark::State& state) {
+    createCorrespondents(state, "address-create-data", false);
+}
 BENCHMARK(BM_CreateCorrespondent)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(200);
 
 void BM_CreateCorrespondentPainted(benchmark::State& state) {
@@ -84,12 +86,3 @@ void BM_CreateCorrespondentPainted(benchmark::State& state) {
 BENCHMARK(BM_CreateCorrespondentPainted)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(200);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -2,7 +2,6 @@
 // form, and replacing the merge fields of a 10 KB glossary paragraph holding fifty codes.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <cstdlib>
@@ -114,12 +113,3 @@ void BM_ReplaceFiftyCodes(benchmark::State& state) {
 BENCHMARK(BM_ReplaceFiftyCodes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -16,12 +16,12 @@
 #include "address_search.h"
 #include "adresse.h"
 #include "bench_env.h"
-#include "large_data_set.h"
 #include "config.h"
 #include "data_module.h"
 #include "dataset_init.h"
 #include "engine_tables.h"
 #include "french_data.h"
+#include "large_data_set.h"
 #include "postal_code_list.h"
 #include "qt_ui_services.h"
 
@@ -29,7 +29,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string& largeDataSet() { return bench::largeDataSet("search-data"); }
+const std::string& largeDataSet() {
+    return bench::largeDataSet("search-data");
+}
 
 // What is typed: the first one, two and three letters of each value, in the order a person types them.
 std::vector<QString> keystrokes(bool towns) {
@@ -132,12 +134,3 @@ void BM_SearchKeyOnlyByName(benchmark::State& state) {
 BENCHMARK(BM_SearchKeyOnlyByName)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

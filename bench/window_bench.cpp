@@ -8,11 +8,11 @@
 
 #include "adresse.h"
 #include "bench_env.h"
-#include "large_data_set.h"
 #include "config.h"
 #include "data_module.h"
 #include "dataset_init.h"
 #include "engine_tables.h"
+#include "large_data_set.h"
 #include "postal_code_list.h"
 #include "qt_ui_services.h"
 
@@ -20,7 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string& largeDataSet() { return bench::largeDataSet("window-data"); }
+const std::string& largeDataSet() {
+    return bench::largeDataSet("window-data");
+}
 
 struct Program {
     missiva::QtUiServices services;
@@ -66,12 +68,3 @@ void BM_NextCorrespondentWithLetters(benchmark::State& state) {
 BENCHMARK(BM_NextCorrespondentWithLetters)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
